@@ -1,0 +1,95 @@
+#include "fraction_arithmetic.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <ostream>
+
+namespace somma {
+namespace {
+
+constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kLeast = std::numeric_limits<std::int32_t>::min();
+
+struct CommonDenominatorCase {
+    std::int32_t a;
+    std::int32_t b;
+    std::optional<std::int32_t> expected;
+};
+
+void PrintTo(const CommonDenominatorCase& c, std::ostream* os) {
+    *os << c.a << "," << c.b;
+}
+
+class LeastCommonMultiple : public testing::TestWithParam<CommonDenominatorCase> {};
+
+TEST_P(LeastCommonMultiple, IsTheSmallestCommonMultipleAtLeastTheLarger) {
+    const auto& [a, b, expected] = GetParam();
+    EXPECT_EQ(least_common_multiple(a, b), expected) << a << " and " << b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeastCommonMultiple,
+    testing::Values(
+        // Equal denominators, and one dividing the other: the first candidate, in either order.
+        CommonDenominatorCase{4, 4, 4}, CommonDenominatorCase{1, 1, 1},
+        CommonDenominatorCase{2, 4, 4}, CommonDenominatorCase{4, 2, 4},
+        CommonDenominatorCase{1, kMost, kMost}, CommonDenominatorCase{kMost, kMost, kMost},
+        // A search past the larger one.
+        CommonDenominatorCase{2, 3, 6}, CommonDenominatorCase{4, 6, 12},
+        CommonDenominatorCase{6, 4, 12}, CommonDenominatorCase{9, 12, 36},
+        CommonDenominatorCase{10, 15, 30}, CommonDenominatorCase{7, 5, 35},
+        // Common multiples that do not fit in 32 bits: the search stops at the bound.
+        CommonDenominatorCase{kMost - 1, kMost, std::nullopt},
+        CommonDenominatorCase{kMost, 2, std::nullopt},
+        // Not positive: refused rather than searched.
+        CommonDenominatorCase{0, 3, std::nullopt}, CommonDenominatorCase{3, -3, std::nullopt},
+        CommonDenominatorCase{kLeast, kLeast, std::nullopt}));
+
+struct SumCase {
+    std::int32_t first_numerator;
+    std::int32_t first_denominator;
+    std::int32_t second_numerator;
+    std::int32_t second_denominator;
+    std::int64_t sum_numerator;
+    std::int32_t common_denominator;
+};
+
+void PrintTo(const SumCase& c, std::ostream* os) {
+    *os << c.first_numerator << "/" << c.first_denominator << "+" << c.second_numerator << "/"
+        << c.second_denominator;
+}
+
+class FractionSum : public testing::TestWithParam<SumCase> {};
+
+TEST_P(FractionSum, IsTheScaledNumeratorsOverTheCommonDenominatorUnreduced) {
+    const SumCase& c = GetParam();
+    const auto common = least_common_multiple(c.first_denominator, c.second_denominator);
+    ASSERT_EQ(common, c.common_denominator);
+    EXPECT_EQ(scale_numerator(*common, c.first_denominator, c.first_numerator) +
+                  scale_numerator(*common, c.second_denominator, c.second_numerator),
+              c.sum_numerator);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FractionSum,
+    testing::Values(SumCase{1, 4, 1, 4, 2, 4}, SumCase{1, 2, 1, 4, 3, 4}, SumCase{1, 2, 1, 3, 5, 6},
+                    SumCase{3, 4, 1, 6, 11, 12}, SumCase{1, 4, 1, 6, 5, 12},
+                    SumCase{1, 2, 1, 2, 2, 2}, SumCase{-1, 2, 1, 3, -1, 6},
+                    SumCase{0, 5, 0, 7, 0, 35},
+                    // Beyond 32 bits, the sum is still exact.
+                    SumCase{kMost, 1, 1, 2, 4294967295, 2},
+                    SumCase{kLeast, 1, kLeast, 1, -4294967296, 1},
+                    SumCase{kLeast, 1, kLeast, kMost, -4611686018427387904, kMost},
+                    SumCase{kMost, 1, kMost, kMost, 4611686016279904256, kMost}));
+
+TEST(ScaleNumerator, DividesBeforeMultiplying) {
+    // Multiplying first would need 2147483647 * 2147483647 before dividing it back down.
+    EXPECT_EQ(scale_numerator(kMost, kMost, kMost), kMost);
+    EXPECT_EQ(scale_numerator(12, 4, -5), -15);
+}
+
+}  // namespace
+}  // namespace somma
