@@ -1,0 +1,118 @@
+// The portable half of console_io.h: the whole-number reader.
+//
+// It works byte by byte on a streambuf rather than through scanf or operator>>, because those
+// differ from the convention the program promises on exactly the inputs users type by accident:
+// the 15-character cap, the character left behind for the next read, and overflow.
+#include "console_io.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace somma {
+
+namespace {
+
+using Traits = std::streambuf::traits_type;
+
+constexpr int kMostCharactersTaken = 15;
+constexpr unsigned kNotADigit = 36;
+
+bool is_white_space(Traits::int_type c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Spelled out in ASCII rather than with <cctype>, whose answers depend on the locale and are
+// undefined for negative char values.
+unsigned digit_value(Traits::int_type c) {
+    if (c >= '0' && c <= '9') {
+        return static_cast<unsigned>(c - '0');
+    }
+    if (c >= 'a' && c <= 'f') {
+        return static_cast<unsigned>(c - 'a' + 10);
+    }
+    if (c >= 'A' && c <= 'F') {
+        return static_cast<unsigned>(c - 'A' + 10);
+    }
+    return kNotADigit;
+}
+
+Traits::int_type skip_white_space(std::streambuf& input) {
+    Traits::int_type c = input.sgetc();
+    while (is_white_space(c)) {
+        c = input.snextc();
+    }
+    return c;
+}
+
+std::int32_t clamp_to_whole_number(bool negative, std::uint64_t magnitude) {
+    constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int32_t>::min();
+    // Fifteen characters hold at most 16^13 = 2^52, so the magnitude fits an int64_t.
+    const auto signed_magnitude = static_cast<std::int64_t>(magnitude);
+    if (negative) {
+        return static_cast<std::int32_t>(-signed_magnitude < kLeast ? kLeast : -signed_magnitude);
+    }
+    return static_cast<std::int32_t>(signed_magnitude > kMost ? kMost : signed_magnitude);
+}
+
+}  // namespace
+
+ReadOutcome read_whole_number(std::streambuf& input, std::ostream& pending_output,
+                              std::int32_t& value) {
+    pending_output.flush();
+
+    Traits::int_type c = skip_white_space(input);
+    if (Traits::eq_int_type(c, Traits::eof())) {
+        return ReadOutcome::end_of_input;
+    }
+
+    int taken = 0;
+    const auto take = [&] {
+        ++taken;
+        c = input.snextc();
+    };
+
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        take();
+    }
+
+    unsigned base = 10;
+    bool has_digits = false;
+    if (c == '0') {
+        take();
+        base = 8;
+        has_digits = true;
+        if (c == 'x' || c == 'X') {
+            take();
+            base = 16;
+            has_digits = false;  // "0x" alone is not a number
+        }
+    }
+
+    std::uint64_t magnitude = 0;
+    while (taken < kMostCharactersTaken) {
+        const unsigned digit = digit_value(c);
+        if (digit >= base) {
+            break;
+        }
+        magnitude = magnitude * base + digit;
+        has_digits = true;
+        take();
+    }
+
+    if (!has_digits) {
+        return ReadOutcome::not_a_number;
+    }
+    value = clamp_to_whole_number(negative, magnitude);
+    return ReadOutcome::number;
+}
+
+void discard_rest_of_line(std::streambuf& input) {
+    for (Traits::int_type c = input.sbumpc(); !Traits::eq_int_type(c, Traits::eof()) && c != '\n';
+         c = input.sbumpc()) {
+    }
+}
+
+}  // namespace somma

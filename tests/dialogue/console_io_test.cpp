@@ -1,0 +1,148 @@
+#include "console_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+
+namespace somma {
+namespace {
+
+constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kLeast = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kUntouched = 12345;
+
+struct ReadCase {
+    std::string input;
+    ReadOutcome outcome;
+    std::int32_t value;  // kUntouched where no number is read
+    std::string left_over;
+};
+
+std::string rest_of(std::streambuf& input) {
+    using Traits = std::streambuf::traits_type;
+    std::string rest;
+    for (auto c = input.sbumpc(); !Traits::eq_int_type(c, Traits::eof()); c = input.sbumpc()) {
+        rest.push_back(Traits::to_char_type(c));
+    }
+    return rest;
+}
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.input);
+}
+
+class ReadWholeNumber : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadWholeNumber, TakesTheNumberAndLeavesTheRest) {
+    const ReadCase& c = GetParam();
+    std::stringbuf input(c.input);
+    std::ostringstream prompts;
+    std::int32_t value = kUntouched;
+
+    EXPECT_EQ(read_whole_number(input, prompts, value), c.outcome);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(rest_of(input), c.left_over);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decimal, ReadWholeNumber,
+                         testing::Values(ReadCase{"1", ReadOutcome::number, 1, ""},
+                                         ReadCase{" \t\r\n\v\f42 rest", ReadOutcome::number, 42,
+                                                  " rest"},
+                                         ReadCase{"+7\n", ReadOutcome::number, 7, "\n"},
+                                         ReadCase{"-7", ReadOutcome::number, -7, ""},
+                                         ReadCase{"-0", ReadOutcome::number, 0, ""},
+                                         ReadCase{"12abc", ReadOutcome::number, 12, "abc"},
+                                         ReadCase{"1 2 1 3\n", ReadOutcome::number, 1, " 2 1 3\n"},
+                                         ReadCase{"5.5", ReadOutcome::number, 5, ".5"},
+                                         ReadCase{"0009", ReadOutcome::number, 0, "9"}));
+
+INSTANTIATE_TEST_SUITE_P(OctalAndHexadecimal, ReadWholeNumber,
+                         testing::Values(ReadCase{"010", ReadOutcome::number, 8, ""},
+                                         ReadCase{"08", ReadOutcome::number, 0, "8"},
+                                         ReadCase{"019", ReadOutcome::number, 1, "9"},
+                                         ReadCase{"0", ReadOutcome::number, 0, ""},
+                                         ReadCase{"0x1A", ReadOutcome::number, 26, ""},
+                                         ReadCase{"0X1a", ReadOutcome::number, 26, ""},
+                                         ReadCase{"-0x10", ReadOutcome::number, -16, ""},
+                                         ReadCase{"+0xfFg", ReadOutcome::number, 255, "g"},
+                                         ReadCase{"0x7fffffff", ReadOutcome::number, kMost, ""},
+                                         ReadCase{"-0x80000000", ReadOutcome::number, kLeast, ""}));
+
+// At most 15 characters are taken, sign and prefix included, and out-of-range values clamp.
+INSTANTIATE_TEST_SUITE_P(
+    LimitsAndClamping, ReadWholeNumber,
+    testing::Values(ReadCase{"99999999999", ReadOutcome::number, kMost, ""},
+                    ReadCase{"-99999999999", ReadOutcome::number, kLeast, ""},
+                    ReadCase{"2147483647", ReadOutcome::number, kMost, ""},
+                    ReadCase{"2147483648", ReadOutcome::number, kMost, ""},
+                    ReadCase{"-2147483648", ReadOutcome::number, kLeast, ""},
+                    ReadCase{"-2147483649", ReadOutcome::number, kLeast, ""},
+                    ReadCase{"0x80000000", ReadOutcome::number, kMost, ""},
+                    ReadCase{"1234567890123456789", ReadOutcome::number, kMost, "6789"},
+                    ReadCase{"-00000000000001", ReadOutcome::number, -1, ""},
+                    ReadCase{"-000000000000001", ReadOutcome::number, 0, "1"},
+                    ReadCase{"0x0000000000001f", ReadOutcome::number, 1, "f"},
+                    ReadCase{"000000000000000000000", ReadOutcome::number, 0, "000000"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    NoNumber, ReadWholeNumber,
+    testing::Values(ReadCase{"", ReadOutcome::end_of_input, kUntouched, ""},
+                    ReadCase{" \n\t\r\n ", ReadOutcome::end_of_input, kUntouched, ""},
+                    ReadCase{"abc", ReadOutcome::not_a_number, kUntouched, "abc"},
+                    ReadCase{"-", ReadOutcome::not_a_number, kUntouched, ""},
+                    ReadCase{"+ 5", ReadOutcome::not_a_number, kUntouched, " 5"},
+                    ReadCase{"--5", ReadOutcome::not_a_number, kUntouched, "-5"},
+                    ReadCase{"0x", ReadOutcome::not_a_number, kUntouched, ""},
+                    ReadCase{"-0xg1", ReadOutcome::not_a_number, kUntouched, "g1"},
+                    ReadCase{std::string("\0"
+                                         "1",
+                                         2),
+                             ReadOutcome::not_a_number, kUntouched,
+                             std::string("\0"
+                                         "1",
+                                         2)},
+                    ReadCase{"\xE8", ReadOutcome::not_a_number, kUntouched, "\xE8"},
+                    ReadCase{"\xA0"
+                             "5",
+                             ReadOutcome::not_a_number, kUntouched,
+                             "\xA0"
+                             "5"}));
+
+// Records whether the output was flushed, and what had been written by then.
+class FlushRecorder : public std::stringbuf {
+  public:
+    std::string flushed;
+
+  protected:
+    int sync() override {
+        flushed = str();
+        return 0;
+    }
+};
+
+TEST(ReadWholeNumberFlushing, FlushesPendingOutputBeforeReading) {
+    FlushRecorder recorder;
+    std::ostream prompts(&recorder);
+    prompts << "Inserisci: ";
+    std::stringbuf input("3");
+    std::int32_t value = 0;
+
+    read_whole_number(input, prompts, value);
+    EXPECT_EQ(recorder.flushed, "Inserisci: ");
+}
+
+TEST(DiscardRestOfLine, DropsThroughTheLineFeedOrToTheEnd) {
+    std::stringbuf two_lines("abc 12\n34\n");
+    discard_rest_of_line(two_lines);
+    EXPECT_EQ(rest_of(two_lines), "34\n");
+
+    std::stringbuf last_line("abc");
+    discard_rest_of_line(last_line);
+    EXPECT_EQ(rest_of(last_line), "");
+}
+
+}  // namespace
+}  // namespace somma
