@@ -1,0 +1,127 @@
+#include "dialogue.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
+#include "console_io.h"
+#include "fraction_arithmetic.h"
+
+namespace somma {
+
+namespace {
+
+// What the user sees on standard output, byte for byte. The texts are Windows-1252: the accented
+// letter of the result prefix is the single byte 0xE8, written as an escape so that the source
+// file's own encoding cannot change it.
+constexpr std::string_view kFirstNumeratorPrompt = "Inserisci il primo numeratore: ";
+constexpr std::string_view kFirstDenominatorPrompt = "Inserisci il primo denominatore: ";
+constexpr std::string_view kSecondNumeratorPrompt = "Inserisci il secondo numeratore: ";
+constexpr std::string_view kSecondDenominatorPrompt = "Inserisci il secondo denominatore: ";
+constexpr std::string_view kResultPrefix =
+    "La somma delle frazioni inserite \xE8"
+    ": ";
+static_assert(kResultPrefix.size() == 36);
+
+// Explanations on standard error. They keep to ASCII so that they read the same whatever the
+// code page or character set of the terminal.
+constexpr std::string_view kNotANumberMessage =
+    "Valore non valido: serve un numero intero (per esempio 12, -3 o 0x1A).\n";
+constexpr std::string_view kInputEndedMessage =
+    "Errore: input terminato prima di leggere tutti e quattro i numeri.\n";
+constexpr std::string_view kCommonDenominatorTooLargeMessage =
+    "Errore: il minimo comune multiplo dei denominatori supera 2147483647, il limite dei numeri "
+    "interi a 32 bit.\n";
+constexpr std::string_view kWriteFailedMessage =
+    "Errore: impossibile scrivere il risultato sullo standard output.\n";
+
+bool is_any_value(std::int32_t /*value*/) {
+    return true;
+}
+
+bool is_positive(std::int32_t value) {
+    return value > 0;
+}
+
+// Writes `prompt` and reads a number into `value` until one passes `is_acceptable`; a refused
+// number is asked for again with the same prompt and no comment. Returns false when the input
+// ends first.
+bool ask(std::streambuf& input, std::ostream& output, std::ostream& errors, std::string_view prompt,
+         bool (*is_acceptable)(std::int32_t), std::int32_t& value) {
+    for (;;) {
+        output << prompt;
+        switch (read_whole_number(input, output, value)) {
+            case ReadOutcome::number:
+                if (is_acceptable(value)) {
+                    return true;
+                }
+                break;
+            case ReadOutcome::not_a_number:
+                errors << kNotANumberMessage;
+                discard_rest_of_line(input);
+                break;
+            case ReadOutcome::end_of_input:
+                return false;
+        }
+    }
+}
+
+// Decimal digits with a leading minus and nothing else, whatever locale or flags the stream has.
+void write_decimal(std::ostream& output, std::int64_t number) {
+    std::array<char, 24> digits{};
+    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+    static_cast<void>(error);  // 24 characters hold any int64_t
+    output.write(digits.data(), end - digits.data());
+}
+
+int fail(std::ostream& errors, std::string_view message, KeyWait wait_for_key) {
+    errors << message;
+    errors.flush();
+    wait_for_key();
+    return 1;
+}
+
+}  // namespace
+
+int run_dialogue(std::streambuf& input, std::ostream& output, std::ostream& errors,
+                 KeyWait wait_for_key) {
+    std::int32_t first_numerator = 0;
+    std::int32_t first_denominator = 0;
+    std::int32_t second_numerator = 0;
+    std::int32_t second_denominator = 0;
+    const bool all_read =
+        ask(input, output, errors, kFirstNumeratorPrompt, is_any_value, first_numerator) &&
+        ask(input, output, errors, kFirstDenominatorPrompt, is_positive, first_denominator) &&
+        ask(input, output, errors, kSecondNumeratorPrompt, is_any_value, second_numerator) &&
+        ask(input, output, errors, kSecondDenominatorPrompt, is_positive, second_denominator);
+    if (!all_read) {
+        return fail(errors, kInputEndedMessage, wait_for_key);
+    }
+
+    const auto common_denominator = least_common_multiple(first_denominator, second_denominator);
+    if (!common_denominator) {
+        return fail(errors, kCommonDenominatorTooLargeMessage, wait_for_key);
+    }
+    // In 64 bits the sum is exact for every pair of accepted fractions.
+    const std::int64_t sum_numerator =
+        scale_numerator(*common_denominator, first_denominator, first_numerator) +
+        scale_numerator(*common_denominator, second_denominator, second_numerator);
+
+    output << kResultPrefix;
+    write_decimal(output, sum_numerator);
+    output << '/';
+    write_decimal(output, *common_denominator);
+    output << '\n';
+    output.flush();
+    // Any failed write, of a prompt or of the result, leaves the stream failed: a result that
+    // never reached its reader is not a success.
+    if (!output) {
+        return fail(errors, kWriteFailedMessage, wait_for_key);
+    }
+
+    wait_for_key();
+    return 0;
+}
+
+}  // namespace somma

@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the built program.
+
+Each run gets its standard input through a pipe and starts in a new session, so it has no
+controlling terminal: the closing key wait then ends at once and no test ever waits on the
+terminal of whoever runs the suite. Standard output is compared byte for byte.
+
+The program comes from SOMMA_FRAZIONI (set by CTest). SOMMA_FRAZIONI_RUNNER, if set, is a command
+to run it with (an emulator), and SOMMA_FRAZIONI_LINE_END the bytes it ends a line with.
+"""
+
+import os
+import shlex
+import subprocess
+import unittest
+
+PROGRAM = shlex.split(os.environ.get("SOMMA_FRAZIONI_RUNNER", "")) + [os.environ["SOMMA_FRAZIONI"]]
+LINE_END = os.environ.get("SOMMA_FRAZIONI_LINE_END", "\n").encode()
+TIMEOUT_SECONDS = 60
+
+P1 = b"Inserisci il primo numeratore: "
+P2 = b"Inserisci il primo denominatore: "
+P3 = b"Inserisci il secondo numeratore: "
+P4 = b"Inserisci il secondo denominatore: "
+RESULT = b"La somma delle frazioni inserite \xe8: "
+
+
+def result_line(fraction: str) -> bytes:
+    return RESULT + fraction.encode() + LINE_END
+
+
+def run(stdin: bytes, stdout=subprocess.PIPE, args=()) -> subprocess.CompletedProcess:
+    return subprocess.run(
+        PROGRAM + list(args),
+        input=stdin,
+        stdout=stdout,
+        stderr=subprocess.PIPE,
+        start_new_session=True,
+        timeout=TIMEOUT_SECONDS,
+        check=False,
+    )
+
+
+def error_lines(completed: subprocess.CompletedProcess) -> list:
+    return completed.stderr.splitlines()
+
+
+class Sums(unittest.TestCase):
+    """Four numbers in, four prompts and the unreduced sum out, status 0."""
+
+    CASES = [
+        # input, prompts shown, result
+        (b"1\n2\n1\n3\n", P1 + P2 + P3 + P4, "5/6"),
+        (b"1\n2\n1\n2\n", P1 + P2 + P3 + P4, "2/2"),
+        (b"-1\n2\n1\n3\n", P1 + P2 + P3 + P4, "-1/6"),
+        (b"0\n5\n0\n7\n", P1 + P2 + P3 + P4, "0/35"),
+        (b"3\n4\n1\n6\n", P1 + P2 + P3 + P4, "11/12"),
+        # Several numbers on one line: every prompt is still written, and the lines may end in
+        # CR LF or not at all.
+        (b"1 2 1 3\n", P1 + P2 + P3 + P4, "5/6"),
+        (b"\t1\r\n2\r\n\r\n 1 3", P1 + P2 + P3 + P4, "5/6"),
+        # Octal and hexadecimal: 8/26 + -16/8 = 32/104 - 208/104.
+        (b"010 0x1A -0x10 010\n", P1 + P2 + P3 + P4, "-176/104"),
+        # Clamping: 2147483647/1 + -2147483648/1.
+        (b"99999999999 1 -99999999999 1\n", P1 + P2 + P3 + P4, "-1/1"),
+        # Fifteen characters make a number; the rest is the next one (6789).
+        (b"1234567890123456789 1 1\n", P1 + P2 + P3 + P4, "2147490436/6789"),
+        # Sums beyond 32 bits are exact.
+        (b"2147483647 1 1 2\n", P1 + P2 + P3 + P4, "4294967295/2"),
+        (b"-2147483648 1 -2147483648 2147483647\n", P1 + P2 + P3 + P4,
+         "-4611686018427387904/2147483647"),
+        # Denominators that are zero or negative are asked for again, with no comment.
+        (b"1\n-4\n0\n4\n1\n4\n", P1 + P2 + P2 + P2 + P3 + P4, "2/4"),
+        (b"1 2 1 -0x3 0 -2147483648 3\n", P1 + P2 + P3 + P4 + P4 + P4 + P4, "5/6"),
+        # 08 is 0 then 8: the 0 is refused, and the 8 answers the repeated prompt at once.
+        (b"1 08 1 3\n", P1 + P2 + P2 + P3 + P4, "11/24"),
+    ]
+
+    def test_sums(self):
+        for stdin, prompts, fraction in self.CASES:
+            with self.subTest(stdin=stdin):
+                completed = run(stdin)
+                self.assertEqual(completed.stdout, prompts + result_line(fraction))
+                self.assertEqual(completed.stderr, b"")
+                self.assertEqual(completed.returncode, 0)
+
+    def test_arguments_are_ignored(self):
+        completed = run(b"1 2 1 3\n", args=["--help", "7"])
+        self.assertEqual(completed.stdout, P1 + P2 + P3 + P4 + result_line("5/6"))
+        self.assertEqual(completed.returncode, 0)
+
+
+class UnreadableInput(unittest.TestCase):
+    """Something that is not a number: one line on standard error, the line is dropped, and the
+    same prompt is asked again. Standard output keeps only the program's own texts."""
+
+    CASES = [
+        (b"abc\n1 2 1 3\n", P1 + P1 + P2 + P3 + P4, 1),
+        (b"1\nx\n2\n1\n3\n", P1 + P2 + P2 + P3 + P4, 1),
+        (b"1 2 1 0x\n3\n", P1 + P2 + P3 + P4 + P4, 1),
+        (b"1 2 -\n+ 5\n1 3\n", P1 + P2 + P3 + P3 + P3 + P4, 2),
+        # The rest of the bad line goes with it, numbers included.
+        (b"1 2 one 7 7\n1\n3\n", P1 + P2 + P3 + P3 + P4, 1),
+        (b"\x00\n\xe8\n1 2 1 3\n", P1 + P1 + P1 + P2 + P3 + P4, 2),
+    ]
+
+    def test_unreadable_input_is_asked_for_again(self):
+        for stdin, prompts, complaints in self.CASES:
+            with self.subTest(stdin=stdin):
+                completed = run(stdin)
+                self.assertEqual(completed.stdout, prompts + result_line("5/6"))
+                self.assertEqual(len(error_lines(completed)), complaints)
+                self.assertTrue(error_lines(completed)[0].startswith(b"Valore non valido"))
+                self.assertEqual(completed.returncode, 0)
+
+
+class Failures(unittest.TestCase):
+    """A run that cannot write its result explains why on standard error and ends with status 1,
+    after the key wait."""
+
+    def assert_failed_with_one_line(self, completed):
+        self.assertEqual(completed.returncode, 1)
+        self.assertEqual(len(error_lines(completed)), 1, completed.stderr)
+        self.assertTrue(completed.stderr.startswith(b"Errore: "), completed.stderr)
+
+    def test_input_that_ends_early(self):
+        cases = [
+            (b"", P1),
+            (b" \n\t\n", P1),
+            (b"1 2 1\n", P1 + P2 + P3 + P4),
+            (b"1 -2 0\n", P1 + P2 + P2 + P2),
+            (b"1 2 1 3", P1 + P2 + P3 + P4 + result_line("5/6")),  # no line end: still complete
+        ]
+        for stdin, shown in cases:
+            with self.subTest(stdin=stdin):
+                completed = run(stdin)
+                self.assertEqual(completed.stdout, shown)
+                if shown.endswith(LINE_END):
+                    self.assertEqual(completed.returncode, 0)
+                else:
+                    self.assert_failed_with_one_line(completed)
+
+    def test_common_denominator_beyond_32_bits(self):
+        completed = run(b"1 2147483646 1 2147483647\n")
+        self.assertEqual(completed.stdout, P1 + P2 + P3 + P4)
+        self.assert_failed_with_one_line(completed)
+        self.assertIn(b"2147483647", completed.stderr)
+
+    def test_full_disk(self):
+        with open(os.devnull if os.name == "nt" else "/dev/full", "wb") as full:
+            completed = run(b"1 2 1 3\n", stdout=full)
+        self.assert_failed_with_one_line(completed)
+
+    def test_reader_gone(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            completed = run(b"1 2 1 3\n", stdout=write_end)
+        finally:
+            os.close(write_end)
+        self.assert_failed_with_one_line(completed)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
