@@ -28,7 +28,7 @@ constexpr unsigned char kEscape = 0x1B;
 
 // A file descriptor closed on every way out of the scope that opened it.
 class FileDescriptor {
-  public:
+public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -44,7 +44,7 @@ class FileDescriptor {
         return fd_ >= 0;
     }
 
-  private:
+private:
     int fd_;
 };
 

@@ -113,10 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Records whether the output was flushed, and what had been written by then.
 class FlushRecorder : public std::stringbuf {
-  public:
+public:
     std::string flushed;
 
-  protected:
+protected:
     int sync() override {
         flushed = str();
         return 0;
