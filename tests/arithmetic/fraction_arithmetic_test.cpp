@@ -6,6 +6,9 @@
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <random>
+
+#include "plain_common_multiple_search.h"
 
 namespace somma {
 namespace {
@@ -41,12 +44,73 @@ INSTANTIATE_TEST_SUITE_P(
         CommonDenominatorCase{2, 3, 6}, CommonDenominatorCase{4, 6, 12},
         CommonDenominatorCase{6, 4, 12}, CommonDenominatorCase{9, 12, 36},
         CommonDenominatorCase{10, 15, 30}, CommonDenominatorCase{7, 5, 35},
+        // The longest search whose answer fits, and one that runs all the way to the bound.
+        CommonDenominatorCase{46327, 46337, 2146654199},
+        CommonDenominatorCase{46337, 46349, std::nullopt},
         // Common multiples that do not fit in 32 bits: the search stops at the bound.
         CommonDenominatorCase{kMost - 1, kMost, std::nullopt},
         CommonDenominatorCase{kMost, 2, std::nullopt},
         // Not positive: refused rather than searched.
         CommonDenominatorCase{0, 3, std::nullopt}, CommonDenominatorCase{3, -3, std::nullopt},
         CommonDenominatorCase{kLeast, kLeast, std::nullopt}));
+
+// The project's search against the plain two-division loop, which it must match exactly: on pairs
+// chosen to put the answer at every place in a block of candidates and near the 32-bit bound,
+// then on a few thousand pseudo-random pairs.
+void expect_same_as_plain_search(std::int32_t a, std::int32_t b) {
+    EXPECT_EQ(least_common_multiple(a, b), reference::plain_least_common_multiple(a, b))
+        << a << " and " << b;
+}
+
+TEST(LeastCommonMultipleAgreement, MatchesThePlainSearchOnChosenPairs) {
+    const std::int32_t pairs[][2] = {
+        {63, 64},
+        {64, 65},
+        {64, 128},
+        {128, 64},
+        {65, 130},
+        {127, 129},
+        {96, 160},
+        {1000, 1001},
+        {4096, 4095},
+        {999, 1000},
+        {kMost, kMost - 63},
+        {kMost - 64, 64},
+        {kMost - 1, 2},
+        {1073741824, 2},
+        {1073741823, 3},
+        {65536, 32768},
+        {715827882, 3},
+        {kMost - 200, 1 << 20},
+        // Searches that end in a block reaching exactly to the bound, or just short of it.
+        {kMost - 63, 1 << 20},
+        {kMost - 127, 1 << 20},
+        {kMost - 64, 1 << 20},
+        {kMost - 62, 1 << 20}};
+    for (const auto& [a, b] : pairs) {
+        expect_same_as_plain_search(a, b);
+    }
+}
+
+TEST(LeastCommonMultipleAgreement, MatchesThePlainSearchOnPseudoRandomPairs) {
+    std::mt19937 generator(20261215);
+    const auto draw = [&](std::int32_t low, std::int32_t high) {
+        return std::uniform_int_distribution<std::int32_t>(low, high)(generator);
+    };
+    for (int i = 0; i < 2000; ++i) {
+        // Small denominators: answers everywhere in a block, and below the block size.
+        expect_same_as_plain_search(draw(1, 400), draw(1, 400));
+    }
+    for (int i = 0; i < 1000; ++i) {
+        // A common factor and small cofactors: large denominators with short searches.
+        const std::int32_t factor = draw(8, 1000);
+        expect_same_as_plain_search(factor * draw(1, 8), factor * draw(1, 8));
+    }
+    for (int i = 0; i < 1000; ++i) {
+        // Near the bound: the search usually runs out there, a few thousand candidates on.
+        expect_same_as_plain_search(kMost - draw(0, 5000), draw(1, kMost));
+    }
+}
 
 struct SumCase {
     std::int32_t first_numerator;

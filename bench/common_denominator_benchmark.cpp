@@ -1,0 +1,103 @@
+// Times the project's common-denominator search against the plain two-division loop, in one run,
+// and prints how many times faster it is on each pair. Both test every candidate from the larger
+// denominator upwards; only the cost of a test differs.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fraction_arithmetic.h"
+#include "plain_common_multiple_search.h"
+
+namespace {
+
+struct Pair {
+    std::string label;
+    std::int32_t a;
+    std::int32_t b;
+    bool slow;  // billions of candidates: one iteration per repetition is plenty
+};
+
+const std::vector<Pair>& pairs() {
+    static const std::vector<Pair> all{
+        {"worst fitting pair 46327,46337", 46327, 46337, true},
+        {"beyond 32 bits 46337,46349", 46337, 46349, true},
+        {"everyday 2,3", 2, 3, false},
+        {"everyday 4,6", 4, 6, false},
+        {"everyday 12,18", 12, 18, false},
+        {"everyday 360,84", 360, 84, false},
+    };
+    return all;
+}
+
+// Collects the median time of each benchmark and, after the usual table, prints the ratio of
+// the plain loop's time to the project's for every pair.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::cout << "\nplain loop time / project search time (medians, same run):\n";
+        for (const Pair& pair : pairs()) {
+            const auto plain = medians_.find("plain/" + pair.label);
+            const auto project = medians_.find("project/" + pair.label);
+            if (plain == medians_.end() || project == medians_.end()) {
+                continue;
+            }
+            std::cout << "  " << std::left << std::setw(32) << pair.label << std::right
+                      << std::fixed << std::setprecision(1) << plain->second / project->second
+                      << "x\n";
+        }
+    }
+
+private:
+    std::map<std::string, double> medians_;
+};
+
+template <typename Search>
+void register_search(const std::string& name, Search search, const Pair& pair) {
+    auto* benchmark = benchmark::RegisterBenchmark(
+        (name + "/" + pair.label).c_str(), [search, pair](benchmark::State& state) {
+            for (auto _ : state) {
+                benchmark::DoNotOptimize(search(pair.a, pair.b));
+            }
+        });
+    benchmark->Repetitions(3)->ReportAggregatesOnly(true);
+    if (pair.slow) {
+        benchmark->Iterations(1)->Unit(benchmark::kSecond);
+    } else {
+        benchmark->Unit(benchmark::kNanosecond);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const Pair& pair : pairs()) {
+        register_search("plain", somma::reference::plain_least_common_multiple, pair);
+        register_search("project", somma::least_common_multiple, pair);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
