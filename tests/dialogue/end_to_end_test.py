@@ -10,6 +10,7 @@ to run it with (an emulator), and SOMMA_FRAZIONI_LINE_END the bytes it ends a li
 """
 
 import os
+import resource
 import shlex
 import subprocess
 import unittest
@@ -159,6 +160,56 @@ class Failures(unittest.TestCase):
         finally:
             os.close(write_end)
         self.assert_failed_with_one_line(completed)
+
+
+class HostileInput(unittest.TestCase):
+    """Input no user would type on purpose: each run ends in bounded time and memory, with a
+    correct result or an explanation on standard error, never a hang or a crash."""
+
+    MEGABYTE = 1 << 20
+    # Far above what the program needs, far below what holding copies of the input would take;
+    # the figure is the peak of any child so far, which includes the test's own fork.
+    MEMORY_LIMIT_KIB = 256 * 1024
+
+    CASES = [
+        # input, standard output (None: only its start is checked), status, complaint lines
+        (b"", P1, 1, [b"Errore"]),
+        (b" \t\r\n\v\f" * 100000, P1, 1, [b"Errore"]),
+        (b"\x00", P1 + P1, 1, [b"Valore", b"Errore"]),
+        (b"\x00\x00\n1\x00\n2 1 3\n", P1 + P1 + P2 + P2 + P3 + P4 + result_line("5/6"), 0,
+         [b"Valore", b"Valore"]),
+        (b"\x80\xff\xe8 1 2 1 3\n", P1 + P1, 1, [b"Valore", b"Errore"]),
+        # Fifteen sevens at a time, each clamped: 2147483647/2147483647 twice.
+        (b"7" * MEGABYTE, P1 + P2 + P3 + P4 + result_line("4294967294/2147483647"), 0, []),
+        # Fifteen zeros at a time: a zero numerator, then zero denominators refused until the
+        # input runs out.
+        (b"0" * MEGABYTE, None, 1, [b"Errore"]),
+        (b"a" * MEGABYTE, P1 + P1, 1, [b"Valore", b"Errore"]),
+        (b"+-" * (MEGABYTE // 2), P1 + P1, 1, [b"Valore", b"Errore"]),
+        (b"-" * MEGABYTE + b"\n1 2 1 3\n", P1 + P1 + P2 + P3 + P4 + result_line("5/6"), 0,
+         [b"Valore"]),
+        # Input that ends in the middle of a number.
+        (b"1 2 1 0x", P1 + P2 + P3 + P4 + P4, 1, [b"Valore", b"Errore"]),
+        (b"1 2 1 -", P1 + P2 + P3 + P4 + P4, 1, [b"Valore", b"Errore"]),
+        (b"1 2 1 00", P1 + P2 + P3 + P4 + P4, 1, [b"Errore"]),
+    ]
+
+    def test_hostile_input(self):
+        for stdin, shown, status, complaints in self.CASES:
+            with self.subTest(stdin=stdin[:16], length=len(stdin)):
+                completed = run(stdin)
+                if shown is None:
+                    self.assertTrue(completed.stdout.startswith(P1 + P2 + P2))
+                    self.assertNotIn(RESULT, completed.stdout)
+                else:
+                    self.assertEqual(completed.stdout, shown)
+                self.assertEqual(completed.returncode, status)
+                self.assertEqual(
+                    [line.split(b":")[0].split(b" ")[0] for line in error_lines(completed)],
+                    complaints,
+                )
+        peak_kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        self.assertLess(peak_kib, self.MEMORY_LIMIT_KIB)
 
 
 if __name__ == "__main__":
