@@ -1,0 +1,100 @@
+// libFuzzer target: arbitrary bytes as standard input, first to the number reader alone, then to
+// the whole dialogue with a key wait that ends at once. Besides the sanitizers' own checks, every
+// run must end as the program promises: status 0 with the result as the last line of standard
+// output, or status 1 with an "Errore" line last on standard error.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include "console_io.h"
+#include "dialogue.h"
+
+namespace {
+
+// Reads straight from the fuzzer's buffer, so that a read past its end is caught.
+class MemoryInput : public std::streambuf {
+public:
+    MemoryInput(const std::uint8_t* data, std::size_t size) {
+        // The get area is only read, never written through.
+        char* begin = const_cast<char*>(reinterpret_cast<const char*>(data));
+        setg(begin, begin, begin + size);
+    }
+};
+
+void no_key_wait() {}
+
+void require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+std::string_view last_line(std::string_view text) {
+    require(!text.empty() && text.back() == '\n');
+    text.remove_suffix(1);
+    const std::size_t start = text.rfind('\n');
+    return start == std::string_view::npos ? text : text.substr(start + 1);
+}
+
+bool is_digits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The prompts have no line end, so the result shares its line with them: after the last prompt
+// comes the result prefix, an optional minus, digits, "/" and digits.
+void require_result_line(std::string_view output) {
+    constexpr std::string_view kPrefix = "La somma delle frazioni inserite \xE8: ";
+    const std::string_view line = last_line(output);
+    const std::size_t prefix = line.find(kPrefix);
+    require(prefix != std::string_view::npos);
+    require(line.substr(0, prefix).ends_with("Inserisci il secondo denominatore: "));
+    std::string_view fraction = line.substr(prefix + kPrefix.size());
+    if (fraction.starts_with('-')) {
+        fraction.remove_prefix(1);
+    }
+    const std::size_t slash = fraction.find('/');
+    require(slash != std::string_view::npos);
+    require(is_digits(fraction.substr(0, slash)) && is_digits(fraction.substr(slash + 1)));
+}
+
+void read_every_number(const std::uint8_t* data, std::size_t size) {
+    MemoryInput input(data, size);
+    std::ostringstream prompts;
+    std::int32_t value = 0;
+    for (;;) {
+        const somma::ReadOutcome outcome = somma::read_whole_number(input, prompts, value);
+        if (outcome == somma::ReadOutcome::end_of_input) {
+            return;
+        }
+        if (outcome == somma::ReadOutcome::not_a_number) {
+            somma::discard_rest_of_line(input);
+        }
+    }
+}
+
+void run_whole_dialogue(const std::uint8_t* data, std::size_t size) {
+    MemoryInput input(data, size);
+    std::ostringstream output;
+    std::ostringstream errors;
+    const int status = somma::run_dialogue(input, output, errors, no_key_wait);
+    if (status == 0) {
+        require_result_line(output.str());
+        require(errors.str().find("Errore") == std::string::npos);
+    } else {
+        require(status == 1);
+        require(last_line(errors.str()).starts_with("Errore: "));
+        require(output.str().find('\n') == std::string::npos);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    read_every_number(data, size);
+    run_whole_dialogue(data, size);
+    return 0;
+}
