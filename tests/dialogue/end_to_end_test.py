@@ -6,7 +6,8 @@ controlling terminal: the closing key wait then ends at once and no test ever wa
 terminal of whoever runs the suite. Standard output is compared byte for byte.
 
 The program comes from SOMMA_FRAZIONI (set by CTest). SOMMA_FRAZIONI_RUNNER, if set, is a command
-to run it with (an emulator), and SOMMA_FRAZIONI_LINE_END the bytes it ends a line with.
+to run it with (wine, for the Windows build), and SOMMA_FRAZIONI_PLATFORM=windows says that its
+lines end in CR LF.
 """
 
 import os
@@ -16,7 +17,7 @@ import subprocess
 import unittest
 
 PROGRAM = shlex.split(os.environ.get("SOMMA_FRAZIONI_RUNNER", "")) + [os.environ["SOMMA_FRAZIONI"]]
-LINE_END = os.environ.get("SOMMA_FRAZIONI_LINE_END", "\n").encode()
+LINE_END = b"\r\n" if os.environ.get("SOMMA_FRAZIONI_PLATFORM") == "windows" else b"\n"
 TIMEOUT_SECONDS = 60
 
 P1 = b"Inserisci il primo numeratore: "
