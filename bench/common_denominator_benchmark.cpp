@@ -27,6 +27,7 @@ const std::vector<Pair>& pairs() {
     static const std::vector<Pair> all{
         {"worst fitting pair 46327,46337", 46327, 46337, true},
         {"beyond 32 bits 46337,46349", 46337, 46349, true},
+        {"small and large 2,1073741823", 2, 1073741823, true},
         {"everyday 2,3", 2, 3, false},
         {"everyday 4,6", 4, 6, false},
         {"everyday 12,18", 12, 18, false},

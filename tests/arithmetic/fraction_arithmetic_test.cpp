@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The longest search whose answer fits, and one that runs all the way to the bound.
         CommonDenominatorCase{46327, 46337, 2146654199},
         CommonDenominatorCase{46337, 46349, std::nullopt},
+        // The same with a denominator below the search's block size.
+        CommonDenominatorCase{2, 1073741823, 2147483646},
+        CommonDenominatorCase{1073741825, 2, std::nullopt},
         // Common multiples that do not fit in 32 bits: the search stops at the bound.
         CommonDenominatorCase{kMost - 1, kMost, std::nullopt},
         CommonDenominatorCase{kMost, 2, std::nullopt},
@@ -100,6 +103,10 @@ TEST(LeastCommonMultipleAgreement, MatchesThePlainSearchOnPseudoRandomPairs) {
     for (int i = 0; i < 2000; ++i) {
         // Small denominators: answers everywhere in a block, and below the block size.
         expect_same_as_plain_search(draw(1, 400), draw(1, 400));
+    }
+    for (int i = 0; i < 1000; ++i) {
+        // One denominator below the block size, one above it.
+        expect_same_as_plain_search(draw(1, 63), draw(64, 2000));
     }
     for (int i = 0; i < 1000; ++i) {
         // A common factor and small cofactors: large denominators with short searches.
