@@ -28,9 +28,21 @@ def start(prefix: str, loader: str) -> None:
     os.makedirs(prefix)
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     environment = wine_environment(prefix)
-    subprocess.run([wineserver(loader), "-p"], env=environment, check=True, timeout=60, **quiet)
-    subprocess.run([loader, "wineboot", "--init"], env=environment, check=True, timeout=300,
-                   **quiet)
+
+    def run(*command, seconds=120):
+        subprocess.run(command, env=environment, check=True, timeout=seconds, **quiet)
+
+    run(wineserver(loader), "-p")
+    run(loader, "wineboot", "--init", seconds=300)
+    # There is no display here. With wine's default graphics driver, a key typed on the console
+    # a few seconds after the prefix came up took ten seconds to reach the program (wine's trace
+    # shows it waiting that long for its RPC service, which never starts); with the null driver
+    # it arrives at once. The setting is read when wine starts, hence the fresh wineserver.
+    run(loader, "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics", "/d", "null", "/f")
+    run(wineserver(loader), "-k")
+    run(wineserver(loader), "-w")
+    run(wineserver(loader), "-p")
+    run(loader, "wineboot")
 
 
 def stop(prefix: str, loader: str) -> None:
