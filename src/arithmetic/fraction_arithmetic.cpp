@@ -33,7 +33,7 @@ struct SearchPosition {
 
 // Entry j is 1 when j is a multiple of the denominator the table was made for, for every j that
 // a block can ask about: a block starts at most denominator - 1 past a multiple.
-using MultiplesTable = std::array<std::uint32_t, 2 * kBlock>;
+using MultiplesTable = std::array<std::uint32_t, std::size_t{2} * kBlock>;
 
 MultiplesTable multiples_table(std::uint32_t denominator) {
     MultiplesTable table{};
