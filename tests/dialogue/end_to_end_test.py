@@ -149,7 +149,7 @@ class Failures(unittest.TestCase):
         self.assertIn(b"2147483647", completed.stderr)
 
     def test_full_disk(self):
-        with open(os.devnull if os.name == "nt" else "/dev/full", "wb") as full:
+        with open("/dev/full", "wb") as full:
             completed = run(b"1 2 1 3\n", stdout=full)
         self.assert_failed_with_one_line(completed)
 
