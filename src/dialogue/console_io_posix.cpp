@@ -146,14 +146,17 @@ int read_one_key(int terminal, int signals) {
     const auto next = [&](int timeout_ms) {
         return read_byte(terminal, signals, timeout_ms, signal_number);
     };
+    const auto skip_rest_of_character = [&](unsigned char lead) {
+        for (int i = utf8_continuation_count(lead); i > 0 && next(kRestOfKeyTimeoutMs); --i) {
+        }
+    };
 
     const std::optional<unsigned char> first = next(-1);
     if (!first) {
         return signal_number;
     }
     if (*first != kEscape) {
-        for (int i = utf8_continuation_count(*first); i > 0 && next(kRestOfKeyTimeoutMs); --i) {
-        }
+        skip_rest_of_character(*first);
         return signal_number;
     }
 
@@ -169,8 +172,7 @@ int read_one_key(int terminal, int signals) {
         return signal_number;
     }
     if (*second != '[') {
-        for (int i = utf8_continuation_count(*second); i > 0 && next(kRestOfKeyTimeoutMs); --i) {
-        }
+        skip_rest_of_character(*second);  // Alt+key
         return signal_number;
     }
     std::optional<unsigned char> byte = next(kRestOfKeyTimeoutMs);
