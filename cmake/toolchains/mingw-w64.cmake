@@ -1,9 +1,11 @@
 # Cross-compiles for Windows with Debian's MinGW-w64 compiler for `mingw_arch` (set by the
-# per-architecture toolchain file that includes this one). The win32 thread model variant needs
-# no winpthread DLL; the program is linked statically (see CMakeLists.txt).
+# per-architecture toolchain file that includes this one). The posix thread model variant, because
+# GoogleTest needs std::mutex and g++ 12's win32 model has none; everything is linked statically
+# (see CMakeLists.txt), so no winpthread DLL is needed beside the .exe.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${mingw_arch})
-set(CMAKE_CXX_COMPILER ${mingw_arch}-w64-mingw32-g++-win32)
+set(CMAKE_C_COMPILER ${mingw_arch}-w64-mingw32-gcc-posix)  # GoogleTest's project also enables C
+set(CMAKE_CXX_COMPILER ${mingw_arch}-w64-mingw32-g++-posix)
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_arch}-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
