@@ -1,8 +1,11 @@
 // Times the project's common-denominator search against the plain two-division loop, in one run,
-// and prints how many times faster it is on each pair. Both test every candidate from the larger
-// denominator upwards; only the cost of a test differs.
+// and prints how many times faster it is on each pair: the search as the program uses it (the
+// fastest variant this processor runs, picked at run time) and every variant the processor can
+// run. All of them test every candidate from the larger denominator upwards; only the cost of a
+// test differs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iomanip>
 #include <iostream>
@@ -11,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common_multiple_search.h"
 #include "fraction_arithmetic.h"
 #include "plain_common_multiple_search.h"
 
@@ -36,8 +40,19 @@ const std::vector<Pair>& pairs() {
     return all;
 }
 
+// The searches timed on every pair: the plain loop first, the program's own search second.
+std::vector<std::string> search_names() {
+    std::vector<std::string> names{"plain", "program"};
+    for (const auto& variant : somma::search::search_variants()) {
+        if (variant.runs_here()) {
+            names.push_back(std::string(variant.name));
+        }
+    }
+    return names;
+}
+
 // Collects the median time of each benchmark and, after the usual table, prints the ratio of
-// the plain loop's time to the project's for every pair.
+// the plain loop's time to each search's for every pair.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -53,16 +68,26 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::cout << "\nplain loop time / project search time (medians, same run):\n";
+        const std::vector<std::string> names = search_names();
+        std::cout << "\nplain loop time / search time (medians, same run):\n"
+                  << std::setw(34) << std::left << "" << std::right;
+        for (auto name = names.begin() + 1; name != names.end(); ++name) {
+            std::cout << std::setw(10) << *name;
+        }
+        std::cout << '\n';
         for (const Pair& pair : pairs()) {
             const auto plain = medians_.find("plain/" + pair.label);
-            const auto project = medians_.find("project/" + pair.label);
-            if (plain == medians_.end() || project == medians_.end()) {
+            if (plain == medians_.end()) {
                 continue;
             }
-            std::cout << "  " << std::left << std::setw(32) << pair.label << std::right
-                      << std::fixed << std::setprecision(1) << plain->second / project->second
-                      << "x\n";
+            std::cout << "  " << std::left << std::setw(32) << pair.label << std::right;
+            for (auto name = names.begin() + 1; name != names.end(); ++name) {
+                const auto timed = medians_.find(*name + "/" + pair.label);
+                std::cout << std::setw(9) << std::fixed << std::setprecision(1)
+                          << (timed == medians_.end() ? 0.0 : plain->second / timed->second)
+                          << 'x';
+            }
+            std::cout << '\n';
         }
     }
 
@@ -91,7 +116,18 @@ void register_search(const std::string& name, Search search, const Pair& pair) {
 int main(int argc, char** argv) {
     for (const Pair& pair : pairs()) {
         register_search("plain", somma::reference::plain_least_common_multiple, pair);
-        register_search("project", somma::least_common_multiple, pair);
+        register_search("program", somma::least_common_multiple, pair);
+        for (const auto& variant : somma::search::search_variants()) {
+            if (variant.runs_here()) {
+                register_search(
+                    std::string(variant.name),
+                    [search = variant.search](std::int32_t a, std::int32_t b) {
+                        return search(static_cast<std::uint32_t>(std::max(a, b)),
+                                      static_cast<std::uint32_t>(std::min(a, b)));
+                    },
+                    pair);
+            }
+        }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -1,7 +1,7 @@
 # Cross-compiles for Windows with Debian's MinGW-w64 compiler for `mingw_arch` (set by the
 # per-architecture toolchain file that includes this one). The posix thread model variant, because
 # GoogleTest needs std::mutex and g++ 12's win32 model has none; everything is linked statically
-# (see CMakeLists.txt), so no winpthread DLL is needed beside the .exe.
+# (see CMAKE_EXE_LINKER_FLAGS_INIT below), so no winpthread DLL is needed beside the .exe.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${mingw_arch})
 set(CMAKE_C_COMPILER ${mingw_arch}-w64-mingw32-gcc-posix)  # GoogleTest's project also enables C
@@ -11,3 +11,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Every program one self-contained .exe: no libstdc++, libgcc or winpthread DLL to ship beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

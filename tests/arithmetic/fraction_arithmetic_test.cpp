@@ -2,15 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <ostream>
 #include <random>
+#include <string>
 
+#include "common_multiple_search.h"
 #include "plain_common_multiple_search.h"
 
 namespace somma {
+
+namespace search {
+
+void PrintTo(const SearchVariant& variant, std::ostream* os) {
+    *os << variant.name;
+}
+
+}  // namespace search
+
 namespace {
 
 constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
@@ -57,15 +69,27 @@ INSTANTIATE_TEST_SUITE_P(
         CommonDenominatorCase{0, 3, std::nullopt}, CommonDenominatorCase{3, -3, std::nullopt},
         CommonDenominatorCase{kLeast, kLeast, std::nullopt}));
 
-// The project's search against the plain two-division loop, which it must match exactly: on pairs
-// chosen to put the answer at every place in a block of candidates and near the 32-bit bound,
-// then on a few thousand pseudo-random pairs.
-void expect_same_as_plain_search(std::int32_t a, std::int32_t b) {
-    EXPECT_EQ(least_common_multiple(a, b), reference::plain_least_common_multiple(a, b))
-        << a << " and " << b;
-}
+// The project's search, in every compiled form that this processor runs, against the plain
+// two-division loop, which it must match exactly: on pairs chosen to put the answer at every
+// place in a block of candidates and near the 32-bit bound, then on a few thousand pseudo-random
+// pairs. The program itself uses only the fastest form, so each one is called directly here.
+class SearchVariantAgreement : public testing::TestWithParam<search::SearchVariant> {
+protected:
+    void SetUp() override {
+        if (!GetParam().runs_here()) {
+            GTEST_SKIP() << "this processor cannot run the " << GetParam().name << " search";
+        }
+    }
 
-TEST(LeastCommonMultipleAgreement, MatchesThePlainSearchOnChosenPairs) {
+    static void expect_same_as_plain_search(std::int32_t a, std::int32_t b) {
+        const auto larger = static_cast<std::uint32_t>(std::max(a, b));
+        const auto smaller = static_cast<std::uint32_t>(std::min(a, b));
+        EXPECT_EQ(GetParam().search(larger, smaller), reference::plain_least_common_multiple(a, b))
+            << a << " and " << b;
+    }
+};
+
+TEST_P(SearchVariantAgreement, MatchesThePlainSearchOnChosenPairs) {
     const std::int32_t pairs[][2] = {
         {63, 64},
         {64, 65},
@@ -95,7 +119,7 @@ TEST(LeastCommonMultipleAgreement, MatchesThePlainSearchOnChosenPairs) {
     }
 }
 
-TEST(LeastCommonMultipleAgreement, MatchesThePlainSearchOnPseudoRandomPairs) {
+TEST_P(SearchVariantAgreement, MatchesThePlainSearchOnPseudoRandomPairs) {
     std::mt19937 generator(20261215);
     const auto draw = [&](std::int32_t low, std::int32_t high) {
         return std::uniform_int_distribution<std::int32_t>(low, high)(generator);
@@ -118,6 +142,12 @@ TEST(LeastCommonMultipleAgreement, MatchesThePlainSearchOnPseudoRandomPairs) {
         expect_same_as_plain_search(kMost - draw(0, 5000), draw(1, kMost));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryVariant, SearchVariantAgreement,
+                         testing::ValuesIn(search::search_variants()),
+                         [](const testing::TestParamInfo<search::SearchVariant>& variant) {
+                             return std::string(variant.param.name);
+                         });
 
 struct SumCase {
     std::int32_t first_numerator;

@@ -5,12 +5,14 @@ The program runs with its numbers on standard input (a file or a pipe) and, as i
 terminal, a pseudo-terminal that the test itself holds: the test types the keys on the master
 side, reads there whatever would be echoed, and checks the terminal's mode through the slave.
 
-The program comes from SOMMA_FRAZIONI (set by CTest).
+The program comes from SOMMA_FRAZIONI (set by CTest). SOMMA_FRAZIONI_RUNNER, if set, is a command
+to run it with (an emulator that runs it in its own process, such as qemu-user).
 """
 
 import fcntl
 import os
 import select
+import shlex
 import signal
 import struct
 import subprocess
@@ -20,7 +22,7 @@ import time
 import unittest
 import pty
 
-PROGRAM = [os.environ["SOMMA_FRAZIONI"]]
+PROGRAM = shlex.split(os.environ.get("SOMMA_FRAZIONI_RUNNER", "")) + [os.environ["SOMMA_FRAZIONI"]]
 RESULT_LINE = b"La somma delle frazioni inserite \xe8: 5/6\n"
 DEADLINE_SECONDS = 10
 # How long a program that should be waiting is watched for not ending.
