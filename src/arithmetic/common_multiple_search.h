@@ -70,16 +70,16 @@ inline bool block_holds_common_multiple(std::uint32_t gap_to_larger,
     return hits != 0;
 }
 
-// For a larger denominator of at least kBlock and a smaller one below it, whose multiples are in
-// `smaller_multiples`. Candidate `offset` is a multiple of the smaller one exactly when
-// offset - gap is, that is when entry offset + (smaller - gap) of the table is set.
-inline bool block_holds_common_multiple(std::uint32_t gap_to_larger,
-                                        const MultiplesTable& smaller_multiples,
-                                        std::uint32_t smaller_table_start) {
+// For a larger denominator of at least kBlock and a smaller one below it: entry `offset` of
+// `smaller_multiples_from_block` is 1 when candidate `offset` of the block is a multiple of the
+// smaller one. A contiguous window, so that every lane's look-up is one plain vector load.
+inline bool block_holds_common_multiple(
+    std::uint32_t gap_to_larger,
+    std::span<const std::uint32_t, kBlock> smaller_multiples_from_block) {
     std::uint32_t hits = 0;
     for (std::uint32_t offset = 0; offset < kBlock; ++offset) {
         hits |= static_cast<std::uint32_t>(offset == gap_to_larger) &
-                smaller_multiples[smaller_table_start + offset];
+                smaller_multiples_from_block[offset];
     }
     return hits != 0;
 }
@@ -135,8 +135,11 @@ inline std::optional<std::int32_t> search_by_blocks(std::uint32_t larger, std::u
     } else if (larger >= kBlock) {
         const MultiplesTable smaller_multiples = multiples_table(smaller);
         skip_blocks_without_answer(position, larger, smaller, [&](const SearchPosition& at) {
-            return block_holds_common_multiple(at.gap_to_larger, smaller_multiples,
-                                               smaller - at.gap_to_smaller);
+            // Candidate `offset` is a multiple of the smaller denominator exactly when
+            // offset - gap is, that is when entry offset + (smaller - gap) of the table is set.
+            const std::span<const std::uint32_t, kBlock> window(
+                smaller_multiples.begin() + (smaller - at.gap_to_smaller), kBlock);
+            return block_holds_common_multiple(at.gap_to_larger, window);
         });
     }
     return search_one_by_one(position, larger, smaller);
