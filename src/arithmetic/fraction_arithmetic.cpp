@@ -19,6 +19,19 @@ SearchFunction fastest_search() {
 
 }  // namespace search
 
+namespace {
+
+// The fastest search this processor runs: chosen on the first long search, then kept for the rest
+// of the run, since the processor does not change under a running program. Out of line, so that
+// the guard of the choice does not cost the short searches a stack frame.
+[[gnu::noinline]] std::optional<std::int32_t> search_fastest(std::uint32_t larger,
+                                                             std::uint32_t smaller) {
+    static const search::SearchFunction fastest = search::fastest_search();
+    return fastest(larger, smaller);
+}
+
+}  // namespace
+
 std::optional<std::int32_t> least_common_multiple(std::int32_t a, std::int32_t b) {
     if (a <= 0 || b <= 0) {
         return std::nullopt;
@@ -32,9 +45,6 @@ std::optional<std::int32_t> least_common_multiple(std::int32_t a, std::int32_t b
         // At most a few thousand candidates: not worth a block, nor an indirect call.
         return search::search_one_by_one(search::first_position(larger, smaller), larger, smaller);
     }
-    // Chosen on the first long search, then kept for the rest of the run: the processor does not
-    // change under a running program.
-    static const search::SearchFunction search_fastest = search::fastest_search();
     return search_fastest(larger, smaller);
 }
 
