@@ -10,8 +10,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <ctime>
+#include <iterator>
 #include <optional>
 
 #include "console_io.h"
@@ -48,15 +51,52 @@ private:
     int fd_;
 };
 
-// The signals that may end the process from outside while the terminal is in raw mode. They are
-// blocked during the wait and read from a signalfd instead, so that the terminal can be restored
-// before the process dies of them, with no signal handler and no global state.
-sigset_t terminating_signals() {
+// Signals whose default action ends the process (some of them with a core dump): every one but
+// SIGKILL, which cannot be caught, and SIGPIPE, which the program ignores. The real-time signals,
+// which end the process too, are added from SIGRTMIN to SIGRTMAX.
+constexpr std::array kEndingSignals{SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT,
+                                    SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV, SIGUSR2,   SIGALRM,
+                                    SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                                    SIGIO,   SIGPWR,    SIGSYS};
+
+// Signals whose default action stops the process: every one but SIGSTOP, which cannot be caught.
+constexpr std::array kStopSignals{SIGTSTP, SIGTTIN, SIGTTOU};
+
+bool is_stop_signal(int signal_number) {
+    return std::find(kStopSignals.begin(), kStopSignals.end(), signal_number) != kStopSignals.end();
+}
+
+bool has_default_action(int signal_number) {
+    struct sigaction action {};
+    return ::sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_DFL;
+}
+
+// The signals that would end or stop the process while the terminal is in raw mode, and SIGCONT.
+// They are blocked during the wait and read from a signalfd instead, so that the terminal can be
+// restored before the process dies or stops, and raw mode set again when it continues, with no
+// signal handler and no global state.
+//
+// Only signals left to their default action are taken: one the program was started ignoring
+// (SIGHUP under nohup, SIGINT and SIGQUIT in a background job of a script) must stay ignored, and
+// a blocked signal would be queued and read even so; one with a handler (a sanitizer's) keeps it.
+sigset_t watched_signals() {
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    sigaddset(&signals, SIGINT);
+    const auto watch_if_default = [&](int signal_number) {
+        if (has_default_action(signal_number)) {
+            sigaddset(&signals, signal_number);
+        }
+    };
+    for (const int signal_number : kEndingSignals) {
+        watch_if_default(signal_number);
+    }
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        watch_if_default(signal_number);
+    }
+    for (const int signal_number : kStopSignals) {
+        watch_if_default(signal_number);
+    }
+    sigaddset(&signals, SIGCONT);
     return signals;
 }
 
@@ -93,8 +133,8 @@ Readiness wait_for_input(int terminal, int signals, int timeout_ms) {
     }
 }
 
-// One byte of the terminal, or nothing when none came in time, the read failed, or a
-// terminating signal arrived first (`signal_number` then names it).
+// One byte of the terminal, or nothing when none came in time, the read failed, or a watched
+// signal arrived first (`signal_number` then names it).
 std::optional<unsigned char> read_byte(int terminal, int signals, int timeout_ms,
                                        int& signal_number) {
     switch (wait_for_input(terminal, signals, timeout_ms)) {
@@ -140,7 +180,7 @@ int utf8_continuation_count(unsigned char lead) {
 // Reads one key press: its first byte and, for keys that send several bytes (arrows, function
 // and keypad keys as escape sequences, Alt+key, non-ASCII letters in UTF-8), the rest of them,
 // so that nothing of the key is left for the shell to read after the program has ended.
-// Returns the number of a terminating signal that arrived instead, or 0.
+// Returns the number of a watched signal that arrived instead, or 0.
 int read_one_key(int terminal, int signals) {
     int signal_number = 0;
     const auto next = [&](int timeout_ms) {
@@ -187,15 +227,111 @@ int read_one_key(int terminal, int signals) {
 }
 
 // Ends the process the way `signal_number` would have, now that the terminal is restored: the
-// signal is raised again with its default action while still blocked, then let through.
+// signal, still at its default action, is raised again while blocked, then let through.
 [[noreturn]] void die_of(int signal_number) {
-    ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);
     sigset_t just_that;
     sigemptyset(&just_that);
     sigaddset(&just_that, signal_number);
     ::sigprocmask(SIG_UNBLOCK, &just_that, nullptr);
     ::_exit(128 + signal_number);  // not reached: the default action of these signals is to end
+}
+
+// Stops the process the way the stop signal `signal_number` would have, and returns once it is
+// continued. Returns false when it was not stopped at all: the kernel discards stop signals in a
+// process group that no shell controls any more (an orphaned one).
+bool stop_with(int signal_number) {
+    ::raise(signal_number);
+    sigset_t just_that;
+    sigemptyset(&just_that);
+    sigaddset(&just_that, signal_number);
+    ::sigprocmask(SIG_UNBLOCK, &just_that, nullptr);  // stopped here, until SIGCONT
+    ::sigprocmask(SIG_BLOCK, &just_that, nullptr);
+    // Continuing a stopped process leaves SIGCONT pending, since it is blocked: taking it here
+    // tells whether the process was stopped, and keeps it from being read again as a new event.
+    sigset_t continued;
+    sigemptyset(&continued);
+    sigaddset(&continued, SIGCONT);
+    const timespec no_wait{};
+    return ::sigtimedwait(&continued, nullptr, &no_wait) == SIGCONT;
+}
+
+bool same_mode(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc);
+}
+
+// The terminal's mode as the user had it, to be restored, and the raw mode as the terminal took
+// it, once the wait has set it.
+struct TerminalModes {
+    termios to_restore{};
+    std::optional<termios> raw;
+};
+
+// Puts the terminal in raw mode for the wait, keeping its present mode to restore afterwards,
+// unless that is the wait's own raw mode (when the process was stopped by SIGSTOP, which cannot
+// be caught, or continued while it was not stopped). A process outside the terminal's foreground
+// group stops first, as any program that reads the terminal from the background does, until the
+// shell gives it the terminal. Returns false when the terminal cannot be had.
+bool take_terminal(int terminal, TerminalModes& modes) {
+    for (;;) {
+        const pid_t foreground = ::tcgetpgrp(terminal);
+        if (foreground == -1) {
+            return false;  // hung up, for instance
+        }
+        if (foreground == ::getpgrp()) {
+            break;
+        }
+        if (!stop_with(SIGTTIN)) {
+            return false;
+        }
+    }
+    termios present{};
+    if (::tcgetattr(terminal, &present) != 0) {
+        return false;
+    }
+    if (!modes.raw || !same_mode(present, *modes.raw)) {
+        modes.to_restore = present;
+    }
+    // TCSANOW rather than TCSAFLUSH: a key typed ahead already counts as the key press.
+    const termios raw = raw_mode(modes.to_restore);
+    termios raw_as_taken{};
+    if (::tcsetattr(terminal, TCSANOW, &raw) != 0 || ::tcgetattr(terminal, &raw_as_taken) != 0) {
+        return false;
+    }
+    modes.raw = raw_as_taken;
+    return true;
+}
+
+void give_terminal_back(int terminal, const TerminalModes& modes) {
+    ::tcsetattr(terminal, TCSANOW, &modes.to_restore);
+}
+
+// The wait, from raw mode to the mode restored. A signal that stops the process gives the
+// terminal back before it stops; SIGCONT takes it again. Returns the signal that should now end
+// the process, or 0.
+int wait_in_raw_mode(int terminal, int signals) {
+    TerminalModes modes;
+    if (!take_terminal(terminal, modes)) {
+        return 0;
+    }
+    for (;;) {
+        const int signal_number = read_one_key(terminal, signals);
+        if (signal_number == SIGCONT) {
+            if (!take_terminal(terminal, modes)) {
+                return 0;
+            }
+            continue;
+        }
+        give_terminal_back(terminal, modes);
+        if (!is_stop_signal(signal_number)) {
+            return signal_number;  // 0 after a key, or when the terminal could not be read
+        }
+        stop_with(signal_number);
+        if (!take_terminal(terminal, modes)) {
+            return 0;
+        }
+    }
 }
 
 }  // namespace
@@ -211,30 +347,17 @@ void wait_for_key() {
     if (!terminal.is_open()) {
         return;  // no controlling terminal: no keyboard to wait for
     }
-    termios saved_mode{};
-    if (::tcgetattr(terminal.get(), &saved_mode) != 0) {
-        return;
-    }
-
-    const sigset_t signals = terminating_signals();
+    const sigset_t signals = watched_signals();
     sigset_t previous_mask;
     if (::sigprocmask(SIG_BLOCK, &signals, &previous_mask) != 0) {
         return;
     }
     const FileDescriptor signal_source(::signalfd(-1, &signals, SFD_CLOEXEC));
 
-    int signal_number = 0;
-    if (signal_source.is_open()) {
-        // TCSANOW rather than TCSAFLUSH: a key typed ahead already counts as the key press.
-        const termios raw = raw_mode(saved_mode);
-        if (::tcsetattr(terminal.get(), TCSANOW, &raw) == 0) {
-            signal_number = read_one_key(terminal.get(), signal_source.get());
-            ::tcsetattr(terminal.get(), TCSANOW, &saved_mode);
-        }
-    }
-
-    if (signal_number != 0) {
-        die_of(signal_number);
+    const int ending_signal =
+        signal_source.is_open() ? wait_in_raw_mode(terminal.get(), signal_source.get()) : 0;
+    if (ending_signal != 0) {
+        die_of(ending_signal);
     }
     ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
 }

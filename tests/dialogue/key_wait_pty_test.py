@@ -10,7 +10,9 @@ to run it with (an emulator that runs it in its own process, such as qemu-user).
 """
 
 import fcntl
+import json
 import os
+import resource
 import select
 import shlex
 import signal
@@ -55,12 +57,16 @@ class TerminalSession:
         os.close(self.master)
         os.close(self.slave)
 
-    def start(self, stdin=subprocess.PIPE):
+    def start(self, stdin=subprocess.PIPE, ignored_signal=None):
         slave = self.slave
 
         def take_terminal():
-            # Runs in the child after setsid(): the pty becomes its controlling terminal.
+            # Runs in the child after setsid(): the pty becomes its controlling terminal. No core
+            # files from the signals that dump core by default.
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            if ignored_signal is not None:
+                signal.signal(ignored_signal, signal.SIG_IGN)
 
         self.process = subprocess.Popen(
             PROGRAM,
@@ -163,14 +169,193 @@ class KeyWait(unittest.TestCase):
             session.assert_terminal_as_before()
 
     def test_terminal_restored_when_ended_from_outside(self):
-        for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-            with self.subTest(signal=signal_number.name), TerminalSession(self) as session:
+        # Every signal whose default action ends the process: the terminal is restored, then the
+        # process dies of that same signal (SIGQUIT still with its core dump, none written here).
+        ending = {name: getattr(signal, name) for name in (
+            "SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGUSR1", "SIGALRM", "SIGPWR")}
+        ending["SIGRTMIN+3"] = signal.SIGRTMIN + 3
+        for name, signal_number in ending.items():
+            with self.subTest(signal=name), TerminalSession(self) as session:
                 session.start()
                 session.wait_until_waiting_for_key()
                 session.process.send_signal(signal_number)
                 status, _, _ = session.finish()
                 self.assertEqual(status, -signal_number)
                 session.assert_terminal_as_before()
+
+    def test_a_signal_ignored_at_start_stays_ignored(self):
+        # As under nohup: the program was started ignoring SIGHUP, so it does not die of it.
+        with TerminalSession(self) as session:
+            session.start(ignored_signal=signal.SIGHUP)
+            session.wait_until_waiting_for_key()
+            session.process.send_signal(signal.SIGHUP)
+            session.wait_until_waiting_for_key()
+            session.type(b"k")
+            status, output, _ = session.finish()
+            self.assertEqual(status, 0)
+            self.assertTrue(output.endswith(RESULT_LINE))
+            session.assert_terminal_as_before()
+
+
+class JobControl(unittest.TestCase):
+    """The key wait under a job-control shell: the program is a job in its own process group, the
+    terminal's foreground group, and is stopped and continued from outside.
+
+    The shell is a child of the test: a session leader with the pseudo-terminal as its controlling
+    terminal, which starts the program, makes it the foreground group with tcsetpgrp, waits for it
+    with WUNTRACED and moves the terminal between itself and the job as bash does for fg and bg.
+    It reports what it saw, and the test checks that.
+    """
+
+    maxDiff = None
+
+    def setUp(self):
+        self.jobs = []  # in the shell: the process groups of the jobs it started
+
+    def run_shell(self, scenario) -> dict:
+        master, slave = pty.openpty()
+        report_read, report_write = os.pipe()
+        shell = os.fork()
+        if shell == 0:
+            os.close(report_read)
+            try:
+                os.setsid()
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+                # A shell changes the terminal's foreground group while it is not in it itself.
+                signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                report = scenario(master, slave)
+            except BaseException as error:  # reported to the test, which fails on it
+                report = {"error": repr(error)}
+            finally:
+                # Nothing of a job outlives the test, whatever state it was left in.
+                for job in self.jobs:
+                    try:
+                        os.killpg(job, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+            os.write(report_write, json.dumps(report).encode())
+            os._exit(0)
+        os.close(report_write)
+        with os.fdopen(report_read, "rb") as pipe:
+            report = json.loads(pipe.read() or b"{}")
+        os.waitpid(shell, 0)
+        os.close(master)
+        os.close(slave)
+        self.assertNotIn("error", report, report.get("error"))
+        return report
+
+    def start_job(self, slave):
+        """Starts the program as the foreground job; returns its pid and its standard output."""
+        numbers_read, numbers_write = os.pipe()
+        os.write(numbers_write, b"1 2 1 3\n")
+        os.close(numbers_write)
+        output_read, output_write = os.pipe()
+        go_read, go_write = os.pipe()
+        job = os.fork()
+        if job == 0:
+            os.setpgid(0, 0)
+            os.read(go_read, 1)  # until the shell has given the job the terminal
+            os.dup2(numbers_read, 0)
+            os.dup2(output_write, 1)
+            os.dup2(output_write, 2)
+            signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            os.execv(PROGRAM[0], PROGRAM)
+        self.jobs.append(job)
+        os.close(numbers_read)
+        os.close(output_write)
+        try:
+            os.setpgid(job, job)
+        except PermissionError:
+            pass  # the job did it first
+        os.tcsetpgrp(slave, job)
+        os.write(go_write, b"!")
+        return job, output_read
+
+    @staticmethod
+    def until_raw(slave, job):
+        """Whether the terminal goes into raw mode within the deadline, the job still running."""
+        deadline = time.monotonic() + DEADLINE_SECONDS
+        while termios.tcgetattr(slave)[3] & termios.ICANON:
+            if time.monotonic() > deadline or os.waitpid(job, os.WNOHANG | os.WUNTRACED)[0]:
+                return False
+            time.sleep(0.01)
+        return True
+
+    @staticmethod
+    def wait_for(job):
+        """The job's next change of state (stopped or ended), or None if none came in time."""
+        deadline = time.monotonic() + DEADLINE_SECONDS
+        while time.monotonic() < deadline:
+            pid, status = os.waitpid(job, os.WNOHANG | os.WUNTRACED)
+            if pid:
+                return status
+            time.sleep(0.01)
+        return None
+
+    def wait_stopped(self, job):
+        status = self.wait_for(job)
+        if status is None or not os.WIFSTOPPED(status):
+            return None
+        return signal.Signals(os.WSTOPSIG(status)).name
+
+    @staticmethod
+    def fg(slave, job):
+        os.tcsetpgrp(slave, job)
+        os.killpg(job, signal.SIGCONT)
+
+    def test_stopped_and_continued(self):
+        def scenario(master, slave):
+            mode_before = termios.tcgetattr(slave)
+            job, output = self.start_job(slave)
+            report = {"raw at first": self.until_raw(slave, job)}
+
+            os.kill(job, signal.SIGTSTP)
+            report["stopped by"] = self.wait_stopped(job)
+            report["mode while stopped is the one before"] = termios.tcgetattr(slave) == mode_before
+            os.tcsetpgrp(slave, os.getpgrp())  # the shell has the terminal back
+
+            # bg: continued without the terminal, it stops again as a background reader does,
+            # and leaves the terminal alone.
+            os.killpg(job, signal.SIGCONT)
+            report["stopped in the background by"] = self.wait_stopped(job)
+            report["mode after bg is the one before"] = termios.tcgetattr(slave) == mode_before
+
+            # The user changes the terminal's mode meanwhile (stty -echoctl): the program must
+            # restore that one in the end, not the one it found first.
+            changed = termios.tcgetattr(slave)
+            changed[3] &= ~termios.ECHOCTL
+            termios.tcsetattr(slave, termios.TCSANOW, changed)
+
+            self.fg(slave, job)
+            report["raw after fg"] = self.until_raw(slave, job)
+            time.sleep(STILL_WAITING_SECONDS)
+            report["still waiting after fg"] = os.waitpid(job, os.WNOHANG)[0] == 0
+            os.write(master, b"k")
+            status = self.wait_for(job)
+            report["exit status"] = None if status is None else os.waitstatus_to_exitcode(status)
+            report["mode at the end is the changed one"] = termios.tcgetattr(slave) == changed
+            shown = b""
+            while select.select([master], [], [], 0.2)[0]:
+                shown += os.read(master, 1024)
+            report["echoed"] = shown.decode("latin-1")
+            with os.fdopen(output, "rb") as pipe:
+                report["result line written"] = pipe.read().endswith(RESULT_LINE)
+            return report
+
+        self.assertEqual(self.run_shell(scenario), {
+            "raw at first": True,
+            "stopped by": "SIGTSTP",
+            "mode while stopped is the one before": True,
+            "stopped in the background by": "SIGTTIN",
+            "mode after bg is the one before": True,
+            "raw after fg": True,
+            "still waiting after fg": True,
+            "exit status": 0,
+            "mode at the end is the changed one": True,
+            "echoed": "",
+            "result line written": True,
+        })
 
 
 if __name__ == "__main__":
