@@ -12,4 +12,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every program one self-contained .exe: no libstdc++, libgcc or winpthread DLL to ship beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# No link time in the PE header either, so that two builds of one commit give the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(CMAKE_RC_COMPILER ${mingw_arch}-w64-mingw32-windres)

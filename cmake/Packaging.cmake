@@ -1,0 +1,116 @@
+# What a user installs: the install rules, the Windows .exe's version information and manifest,
+# and the packages (a .deb and a .tar.gz on Linux, a .zip on Windows). Everything takes the
+# version from project() and the date from the last commit, so that two builds of one commit give
+# the same bytes.
+include(GNUInstallDirs)
+
+set(SOMMA_AUTHORS "the somma-frazioni authors")
+set(SOMMA_COPYRIGHT "Copyright (c) 2026 ${SOMMA_AUTHORS}")
+set(SOMMA_DESCRIPTION_IT "Somma di due frazioni alla console")
+set(SOMMA_PACKAGE_MAINTAINER "The somma-frazioni authors <somma-frazioni@users.noreply.github.com>"
+    CACHE STRING "Name and address that the Debian package gives as its maintainer")
+
+# The one date of a build: SOURCE_DATE_EPOCH when the caller sets it, else the last commit's, else
+# the top CMakeLists.txt's (a source tree without its history).
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(somma_source_date_epoch $ENV{SOURCE_DATE_EPOCH})
+else()
+  find_package(Git QUIET)
+  if(Git_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE somma_source_date_epoch
+                    OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE git_result
+                    ERROR_QUIET)
+  endif()
+  if(NOT Git_FOUND OR NOT git_result EQUAL 0 OR somma_source_date_epoch STREQUAL "")
+    file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CMakeLists.txt somma_source_date_epoch "%s" UTC)
+  endif()
+endif()
+# string(TIMESTAMP) reads SOURCE_DATE_EPOCH from the environment instead of the clock.
+set(ENV{SOURCE_DATE_EPOCH} ${somma_source_date_epoch})
+string(TIMESTAMP SOMMA_RELEASE_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP SOMMA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+
+# Nothing but the program's own code in a release build: no symbols, no debugging information.
+target_link_options(somma-frazioni PRIVATE $<$<CONFIG:Release>:-s>)
+
+if(WIN32)
+  # Windows shows the version information in the file's properties; the manifest runs the
+  # program as the user who starts it and names the Windows versions it is meant for.
+  enable_language(RC)
+  set(SOMMA_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/somma-frazioni.manifest)
+  configure_file(packaging/windows/somma-frazioni.manifest.in ${SOMMA_MANIFEST} @ONLY)
+  configure_file(packaging/windows/somma-frazioni.rc.in somma-frazioni.rc @ONLY)
+  target_sources(somma-frazioni PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/somma-frazioni.rc)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/somma-frazioni.rc PROPERTIES
+                              OBJECT_DEPENDS ${SOMMA_MANIFEST})
+
+  # A folder to unzip: the program, the licence and a short guide for Italian users, with the
+  # line ends that Notepad expects.
+  install(TARGETS somma-frazioni RUNTIME DESTINATION .)
+  configure_file(LICENSE LICENSE.txt NEWLINE_STYLE CRLF)
+  configure_file(packaging/windows/LEGGIMI.txt.in LEGGIMI.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI.txt
+          DESTINATION .)
+else()
+  # The folder name is spelled out: the project's name has an underscore, the package's a dash.
+  set(somma_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/somma-frazioni)
+  install(TARGETS somma-frazioni RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES README.md LICENSE packaging/debian/copyright DESTINATION ${somma_doc_dir})
+
+  # Manual pages and the changelog, gzipped as Debian wants them: -n leaves out the name and time
+  # of the file, which would make every build differ.
+  configure_file(packaging/man/somma-frazioni.1.in man/somma-frazioni.1 @ONLY)
+  configure_file(packaging/man/it/somma-frazioni.1.in man/it/somma-frazioni.1 @ONLY)
+  configure_file(packaging/debian/changelog.in changelog @ONLY)
+  set(gzipped)
+  foreach(file man/somma-frazioni.1 man/it/somma-frazioni.1 changelog)
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${file})
+    add_custom_command(OUTPUT ${source}.gz
+                       COMMAND gzip -9 -n -c ${source} > ${source}.gz
+                       DEPENDS ${source}
+                       VERBATIM)
+    list(APPEND gzipped ${source}.gz)
+  endforeach()
+  add_custom_target(gzipped_documents ALL DEPENDS ${gzipped})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/somma-frazioni.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/it/somma-frazioni.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/it/man1)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${somma_doc_dir})
+endif()
+
+set(CPACK_PACKAGE_NAME somma-frazioni)
+set(CPACK_PACKAGE_VENDOR ${SOMMA_AUTHORS})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "add two fractions at the console, in Italian")
+# Lines of under 80 characters: the Debian package shows them as they are.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "somma-frazioni asks, in Italian, for the numerator and the denominator of two\n"
+       "fractions and writes their sum over the least common multiple of the\n"
+       "denominators, without reducing it. Then it waits for one key press on the\n"
+       "terminal's keyboard. It was made for the Windows console and writes its texts\n"
+       "in Windows-1252.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_SOURCE_GENERATOR "")
+# The archives' timestamps come from the same date (CPack reads SOURCE_DATE_EPOCH from its own
+# environment, which this file sets however cpack is started).
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/CPackProjectConfig.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "set(ENV{SOURCE_DATE_EPOCH} ${somma_source_date_epoch})\n")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME
+      somma-frazioni-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+  set(CPACK_PACKAGE_FILE_NAME somma-frazioni-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # somma-frazioni_1.0.0_amd64.deb
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SOMMA_PACKAGE_MAINTAINER})
+  set(CPACK_DEBIAN_PACKAGE_SECTION math)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+include(CPack)
