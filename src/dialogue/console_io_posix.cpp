@@ -226,14 +226,19 @@ int read_one_key(int terminal, int signals) {
     return signal_number;
 }
 
-// Ends the process the way `signal_number` would have, now that the terminal is restored: the
-// signal, still at its default action, is raised again while blocked, then let through.
-[[noreturn]] void die_of(int signal_number) {
+// Lets `signal_number`, blocked during the wait and still at its default action, take its course:
+// it is raised again, then let through.
+void deliver(int signal_number) {
     ::raise(signal_number);
     sigset_t just_that;
     sigemptyset(&just_that);
     sigaddset(&just_that, signal_number);
     ::sigprocmask(SIG_UNBLOCK, &just_that, nullptr);
+}
+
+// Ends the process the way `signal_number` would have, now that the terminal is restored.
+[[noreturn]] void die_of(int signal_number) {
+    deliver(signal_number);
     ::_exit(128 + signal_number);  // not reached: the default action of these signals is to end
 }
 
@@ -241,11 +246,10 @@ int read_one_key(int terminal, int signals) {
 // continued. Returns false when it was not stopped at all: the kernel discards stop signals in a
 // process group that no shell controls any more (an orphaned one).
 bool stop_with(int signal_number) {
-    ::raise(signal_number);
+    deliver(signal_number);  // stopped here, until SIGCONT
     sigset_t just_that;
     sigemptyset(&just_that);
     sigaddset(&just_that, signal_number);
-    ::sigprocmask(SIG_UNBLOCK, &just_that, nullptr);  // stopped here, until SIGCONT
     ::sigprocmask(SIG_BLOCK, &just_that, nullptr);
     // Continuing a stopped process leaves SIGCONT pending, since it is blocked: taking it here
     // tells whether the process was stopped, and keeps it from being read again as a new event.
@@ -268,11 +272,21 @@ struct TerminalModes {
     std::optional<termios> raw;
 };
 
+void give_terminal_back(int terminal, const TerminalModes& modes) {
+    ::tcsetattr(terminal, TCSANOW, &modes.to_restore);
+}
+
+bool still_in_raw_mode(int terminal, const TerminalModes& modes) {
+    termios present{};
+    return modes.raw && ::tcgetattr(terminal, &present) == 0 && same_mode(present, *modes.raw);
+}
+
 // Puts the terminal in raw mode for the wait, keeping its present mode to restore afterwards,
 // unless that is the wait's own raw mode (when the process was stopped by SIGSTOP, which cannot
 // be caught, or continued while it was not stopped). A process outside the terminal's foreground
 // group stops first, as any program that reads the terminal from the background does, until the
-// shell gives it the terminal. Returns false when the terminal cannot be had.
+// shell gives it the terminal. Returns false when the terminal cannot be had; it is then not
+// left in raw mode.
 bool take_terminal(int terminal, TerminalModes& modes) {
     for (;;) {
         const pid_t foreground = ::tcgetpgrp(terminal);
@@ -281,6 +295,9 @@ bool take_terminal(int terminal, TerminalModes& modes) {
         }
         if (foreground == ::getpgrp()) {
             break;
+        }
+        if (still_in_raw_mode(terminal, modes)) {
+            give_terminal_back(terminal, modes);  // a shell that leaves modes alone took it
         }
         if (!stop_with(SIGTTIN)) {
             return false;
@@ -295,16 +312,13 @@ bool take_terminal(int terminal, TerminalModes& modes) {
     }
     // TCSANOW rather than TCSAFLUSH: a key typed ahead already counts as the key press.
     const termios raw = raw_mode(modes.to_restore);
-    termios raw_as_taken{};
-    if (::tcsetattr(terminal, TCSANOW, &raw) != 0 || ::tcgetattr(terminal, &raw_as_taken) != 0) {
+    if (::tcsetattr(terminal, TCSANOW, &raw) != 0) {
         return false;
     }
-    modes.raw = raw_as_taken;
+    // The terminal may adjust what it was given; compare with what it took.
+    termios raw_as_taken{};
+    modes.raw = ::tcgetattr(terminal, &raw_as_taken) == 0 ? raw_as_taken : raw;
     return true;
-}
-
-void give_terminal_back(int terminal, const TerminalModes& modes) {
-    ::tcsetattr(terminal, TCSANOW, &modes.to_restore);
 }
 
 // The wait, from raw mode to the mode restored. A signal that stops the process gives the
