@@ -84,8 +84,7 @@ public:
             for (auto name = names.begin() + 1; name != names.end(); ++name) {
                 const auto timed = medians_.find(*name + "/" + pair.label);
                 std::cout << std::setw(9) << std::fixed << std::setprecision(1)
-                          << (timed == medians_.end() ? 0.0 : plain->second / timed->second)
-                          << 'x';
+                          << (timed == medians_.end() ? 0.0 : plain->second / timed->second) << 'x';
             }
             std::cout << '\n';
         }

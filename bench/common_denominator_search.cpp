@@ -29,8 +29,9 @@ std::optional<std::int32_t> parse_denominator(std::string_view text) {
 }
 
 int usage() {
-    std::fputs("usage: common_denominator_search plain|program|VARIANT A B (A, B > 0); variants here:",
-               stderr);
+    std::fputs(
+        "usage: common_denominator_search plain|program|VARIANT A B (A, B > 0); variants here:",
+        stderr);
     for (const auto& variant : somma::search::search_variants()) {
         if (variant.runs_here()) {
             std::fprintf(stderr, " %.*s", static_cast<int>(variant.name.size()),

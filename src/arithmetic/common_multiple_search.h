@@ -60,8 +60,7 @@ inline MultiplesTable multiples_table(std::uint32_t denominator) {
 // Unsigned flags rather than bool, and no early exit, so that these loops vectorise.
 
 // For denominators of at least kBlock: each has at most one multiple in the block, at its gap.
-inline bool block_holds_common_multiple(std::uint32_t gap_to_larger,
-                                        std::uint32_t gap_to_smaller) {
+inline bool block_holds_common_multiple(std::uint32_t gap_to_larger, std::uint32_t gap_to_smaller) {
     std::uint32_t hits = 0;
     for (std::uint32_t offset = 0; offset < kBlock; ++offset) {
         hits |= static_cast<std::uint32_t>(offset == gap_to_larger) &
@@ -108,8 +107,7 @@ void skip_blocks_without_answer(SearchPosition& position, std::uint32_t larger,
 
 // One candidate at a time from `position`: in the block that holds the answer, for two
 // denominators below the block size, and for the last candidates below the bound.
-inline std::optional<std::int32_t> search_one_by_one(SearchPosition position,
-                                                     std::uint32_t larger,
+inline std::optional<std::int32_t> search_one_by_one(SearchPosition position, std::uint32_t larger,
                                                      std::uint32_t smaller) {
     for (;;) {
         if (position.gap_to_larger == 0 && position.gap_to_smaller == 0) {
@@ -146,13 +144,12 @@ inline std::optional<std::int32_t> search_by_blocks(std::uint32_t larger, std::u
 }
 
 // One compiled form of search_by_blocks.
-using SearchFunction = std::optional<std::int32_t> (*)(std::uint32_t larger,
-                                                        std::uint32_t smaller);
+using SearchFunction = std::optional<std::int32_t> (*)(std::uint32_t larger, std::uint32_t smaller);
 
 struct SearchVariant {
-    std::string_view name;   // the instruction set it is compiled for, as the benchmark names it
-    SearchFunction search;   // larger >= smaller >= 1
-    bool (*runs_here)();     // whether this processor (and its operating system) can run it
+    std::string_view name;  // the instruction set it is compiled for, as the benchmark names it
+    SearchFunction search;  // larger >= smaller >= 1
+    bool (*runs_here)();    // whether this processor (and its operating system) can run it
 };
 
 // Every variant this program carries, the widest instruction set first. The last one runs on
