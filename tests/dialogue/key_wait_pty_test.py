@@ -31,6 +31,18 @@ DEADLINE_SECONDS = 10
 STILL_WAITING_SECONDS = 0.5
 
 
+def is_raw(terminal: int) -> bool:
+    return not termios.tcgetattr(terminal)[3] & termios.ICANON
+
+
+def echoed_on(master: int) -> bytes:
+    """Whatever the terminal has shown since it was last read, once it has been quiet a moment."""
+    shown = b""
+    while select.select([master], [], [], 0.2)[0]:
+        shown += os.read(master, 1024)
+    return shown
+
+
 class TerminalSession:
     """A pseudo-terminal, and the program running with it as its controlling terminal."""
 
@@ -81,7 +93,7 @@ class TerminalSession:
             self.process.stdin.close()
 
     def terminal_is_raw(self):
-        return not termios.tcgetattr(self.slave)[3] & termios.ICANON
+        return is_raw(self.slave)
 
     def wait_until_waiting_for_key(self):
         deadline = time.monotonic() + DEADLINE_SECONDS
@@ -101,10 +113,7 @@ class TerminalSession:
         return status, self.process.stdout.read(), self.process.stderr.read()
 
     def echoed(self) -> bytes:
-        shown = b""
-        while select.select([self.master], [], [], 0.2)[0]:
-            shown += os.read(self.master, 1024)
-        return shown
+        return echoed_on(self.master)
 
     def unread_keys(self) -> int:
         return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0\0\0\0"))[0]
@@ -276,7 +285,7 @@ class JobControl(unittest.TestCase):
     def until_raw(slave, job):
         """Whether the terminal goes into raw mode within the deadline, the job still running."""
         deadline = time.monotonic() + DEADLINE_SECONDS
-        while termios.tcgetattr(slave)[3] & termios.ICANON:
+        while not is_raw(slave):
             if time.monotonic() > deadline or os.waitpid(job, os.WNOHANG | os.WUNTRACED)[0]:
                 return False
             time.sleep(0.01)
@@ -335,10 +344,7 @@ class JobControl(unittest.TestCase):
             status = self.wait_for(job)
             report["exit status"] = None if status is None else os.waitstatus_to_exitcode(status)
             report["mode at the end is the changed one"] = termios.tcgetattr(slave) == changed
-            shown = b""
-            while select.select([master], [], [], 0.2)[0]:
-                shown += os.read(master, 1024)
-            report["echoed"] = shown.decode("latin-1")
+            report["echoed"] = echoed_on(master).decode("latin-1")
             with os.fdopen(output, "rb") as pipe:
                 report["result line written"] = pipe.read().endswith(RESULT_LINE)
             return report
