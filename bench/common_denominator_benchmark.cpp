@@ -5,7 +5,6 @@
 // test differs.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <iomanip>
 #include <iostream>
@@ -120,9 +119,8 @@ int main(int argc, char** argv) {
             if (variant.runs_here()) {
                 register_search(
                     std::string(variant.name),
-                    [search = variant.search](std::int32_t a, std::int32_t b) {
-                        return search(static_cast<std::uint32_t>(std::max(a, b)),
-                                      static_cast<std::uint32_t>(std::min(a, b)));
+                    [&variant](std::int32_t a, std::int32_t b) {
+                        return somma::search::least_common_multiple_with(variant, a, b);
                     },
                     pair);
             }

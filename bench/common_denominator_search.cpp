@@ -6,7 +6,6 @@
 // `plain` is the two-division loop, `program` the search as the program picks it, and a variant
 // name (sse2, avx2, ...) that compiled form of the search, if this processor runs it. Prints the
 // common denominator, or "none" when it exceeds 2147483647.
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -63,8 +62,7 @@ int main(int argc, char** argv) {
     } else {
         for (const auto& variant : somma::search::search_variants()) {
             if (variant.name == search && variant.runs_here()) {
-                answer = variant.search(static_cast<std::uint32_t>(std::max(*a, *b)),
-                                        static_cast<std::uint32_t>(std::min(*a, *b)));
+                answer = somma::search::least_common_multiple_with(variant, *a, *b);
             }
         }
     }

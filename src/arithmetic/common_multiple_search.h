@@ -18,6 +18,7 @@
 // its own instruction set (see search_variants_*.cpp).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -151,6 +152,14 @@ struct SearchVariant {
     SearchFunction search;  // larger >= smaller >= 1
     bool (*runs_here)();    // whether this processor (and its operating system) can run it
 };
+
+// `variant`'s common denominator of two positive denominators given in either order, as
+// least_common_multiple takes them: for the tests and benchmarks, which call every variant.
+inline std::optional<std::int32_t> least_common_multiple_with(const SearchVariant& variant,
+                                                              std::int32_t a, std::int32_t b) {
+    return variant.search(static_cast<std::uint32_t>(std::max(a, b)),
+                          static_cast<std::uint32_t>(std::min(a, b)));
+}
 
 // Every variant this program carries, the widest instruction set first. The last one runs on
 // every processor the program itself runs on. Defined once per architecture family.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -82,9 +81,8 @@ protected:
     }
 
     static void expect_same_as_plain_search(std::int32_t a, std::int32_t b) {
-        const auto larger = static_cast<std::uint32_t>(std::max(a, b));
-        const auto smaller = static_cast<std::uint32_t>(std::min(a, b));
-        EXPECT_EQ(GetParam().search(larger, smaller), reference::plain_least_common_multiple(a, b))
+        EXPECT_EQ(search::least_common_multiple_with(GetParam(), a, b),
+                  reference::plain_least_common_multiple(a, b))
             << a << " and " << b;
     }
 };
