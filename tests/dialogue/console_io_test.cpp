@@ -87,6 +87,27 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"0x0000000000001f", ReadOutcome::number, 1, "f"},
                     ReadCase{"000000000000000000000", ReadOutcome::number, 0, "000000"}));
 
+// The characters on either side of each range of digits end a number: "/" and ":" around 0-9,
+// "@" and "G" around A-F, "`" and "g" around a-f, and the rest of ":;<=>?@" (8 and 9 after
+// octal digits are in the table above).
+INSTANTIATE_TEST_SUITE_P(
+    NextToTheDigits, ReadWholeNumber,
+    testing::Values(
+        ReadCase{"3/", ReadOutcome::number, 3, "/"}, ReadCase{"3:", ReadOutcome::number, 3, ":"},
+        ReadCase{"3;", ReadOutcome::number, 3, ";"}, ReadCase{"3<", ReadOutcome::number, 3, "<"},
+        ReadCase{"3=", ReadOutcome::number, 3, "="}, ReadCase{"3>", ReadOutcome::number, 3, ">"},
+        ReadCase{"3?", ReadOutcome::number, 3, "?"}, ReadCase{"3@", ReadOutcome::number, 3, "@"},
+        ReadCase{"3A", ReadOutcome::number, 3, "A"}, ReadCase{"3a", ReadOutcome::number, 3, "a"},
+        ReadCase{"07/", ReadOutcome::number, 7, "/"}, ReadCase{"07:", ReadOutcome::number, 7, ":"},
+        ReadCase{"0x9/", ReadOutcome::number, 9, "/"},
+        ReadCase{"0x9:", ReadOutcome::number, 9, ":"},
+        ReadCase{"0x9@", ReadOutcome::number, 9, "@"},
+        ReadCase{"0xFG", ReadOutcome::number, 15, "G"},
+        ReadCase{"0xf`", ReadOutcome::number, 15, "`"},
+        ReadCase{"0xfg", ReadOutcome::number, 15, "g"},
+        ReadCase{"/3", ReadOutcome::not_a_number, kUntouched, "/3"},
+        ReadCase{":3", ReadOutcome::not_a_number, kUntouched, ":3"}));
+
 INSTANTIATE_TEST_SUITE_P(
     NoNumber, ReadWholeNumber,
     testing::Values(ReadCase{"", ReadOutcome::end_of_input, kUntouched, ""},

@@ -76,6 +76,8 @@ class Sums(unittest.TestCase):
         (b"1 2 1 -0x3 0 -2147483648 3\n", P1 + P2 + P3 + P4 + P4 + P4 + P4, "5/6"),
         # 08 is 0 then 8: the 0 is refused, and the 8 answers the repeated prompt at once.
         (b"1 08 1 3\n", P1 + P2 + P2 + P3 + P4, "11/24"),
+        # The character after the last digit ends the number and is left unread.
+        (b"1 2 1 3:\n", P1 + P2 + P3 + P4, "5/6"),
     ]
 
     def test_sums(self):

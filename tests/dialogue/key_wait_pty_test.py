@@ -9,6 +9,7 @@ The program comes from SOMMA_FRAZIONI (set by CTest). SOMMA_FRAZIONI_RUNNER, if 
 to run it with (an emulator that runs it in its own process, such as qemu-user).
 """
 
+import ctypes
 import fcntl
 import json
 import os
@@ -116,7 +117,16 @@ class TerminalSession:
         return echoed_on(self.master)
 
     def unread_keys(self) -> int:
-        return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0\0\0\0"))[0]
+        """How many bytes typed are still waiting to be read. Counted in non-canonical mode: in
+        canonical mode the terminal only counts bytes up to the end of a line."""
+        mode = termios.tcgetattr(self.slave)
+        counting = termios.tcgetattr(self.slave)
+        counting[3] &= ~termios.ICANON
+        termios.tcsetattr(self.slave, termios.TCSANOW, counting)
+        try:
+            return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0\0\0\0"))[0]
+        finally:
+            termios.tcsetattr(self.slave, termios.TCSANOW, mode)
 
     def assert_terminal_as_before(self):
         self.test.assertEqual(termios.tcgetattr(self.slave), self.mode_before)
@@ -154,6 +164,13 @@ class KeyWait(unittest.TestCase):
             "ctrl+right": b"\x1b[1;5C",
             "linux console f1": b"\x1b[[A",
             "accented letter in utf-8": "\u00e8".encode(),
+            "largest 2-byte utf-8 character, U+07FF": "\u07ff".encode(),
+            "smallest 3-byte utf-8 character, U+0800": "\u0800".encode(),
+            "euro sign": "\u20ac".encode(),
+            "replacement character, U+FFFD": "\ufffd".encode(),
+            "emoji": "\U0001f600".encode(),
+            "largest utf-8 character, U+10FFFF": "\U0010ffff".encode(),
+            "alt+accented letter": b"\x1b" + "\u00e8".encode(),
         }
         for name, key in keys.items():
             with self.subTest(key=name), TerminalSession(self) as session:
@@ -166,6 +183,39 @@ class KeyWait(unittest.TestCase):
                 self.assertEqual(session.unread_keys(), 0, "part of the key was left unread")
                 self.assertEqual(session.echoed(), b"")
                 session.assert_terminal_as_before()
+
+    def test_two_keys_typed_at_once_end_the_wait_after_the_first(self):
+        # The second key is the shell's: it must still be there when the program has ended.
+        pairs = {
+            "two letters": (b"k", b"j"),
+            "euro sign, then a letter": ("\u20ac".encode(), b"k"),
+            "up arrow, then a letter": (b"\x1b[A", b"k"),
+            "f5, then a letter": (b"\x1b[15~", b"k"),
+            "the shortest csi sequence, then a letter": (b"\x1b[@", b"k"),
+        }
+        for name, (first, second) in pairs.items():
+            with self.subTest(keys=name), TerminalSession(self) as session:
+                session.start()
+                session.wait_until_waiting_for_key()
+                session.type(first + second)
+                status, _, _ = session.finish()
+                self.assertEqual(status, 0)
+                self.assertEqual(session.unread_keys(), len(second))
+                session.assert_terminal_as_before()
+
+    def test_a_key_whose_bytes_arrive_apart_is_one_key(self):
+        # A slow link: the escape byte of an arrow key, then the rest of it a moment later.
+        with TerminalSession(self) as session:
+            session.start()
+            session.wait_until_waiting_for_key()
+            session.type(b"\x1b")
+            time.sleep(0.05)
+            session.type(b"[A")
+            status, _, _ = session.finish()
+            self.assertEqual(status, 0)
+            self.assertEqual(session.unread_keys(), 0, "part of the key was left unread")
+            self.assertEqual(session.echoed(), b"")
+            session.assert_terminal_as_before()
 
     def test_key_typed_ahead_counts(self):
         # Typed before the wait began (echo off, so the test sees no echo of its own typing).
@@ -183,6 +233,7 @@ class KeyWait(unittest.TestCase):
         ending = {name: getattr(signal, name) for name in (
             "SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGUSR1", "SIGALRM", "SIGPWR")}
         ending["SIGRTMIN+3"] = signal.SIGRTMIN + 3
+        ending["SIGRTMAX"] = signal.SIGRTMAX
         for name, signal_number in ending.items():
             with self.subTest(signal=name), TerminalSession(self) as session:
                 session.start()
@@ -191,6 +242,18 @@ class KeyWait(unittest.TestCase):
                 status, _, _ = session.finish()
                 self.assertEqual(status, -signal_number)
                 session.assert_terminal_as_before()
+
+    def test_continued_while_not_stopped_it_goes_on_waiting(self):
+        with TerminalSession(self) as session:
+            session.start()
+            session.wait_until_waiting_for_key()
+            session.process.send_signal(signal.SIGCONT)
+            session.wait_until_waiting_for_key()
+            session.type(b"k")
+            status, _, _ = session.finish()
+            self.assertEqual(status, 0)
+            self.assertEqual(session.echoed(), b"")
+            session.assert_terminal_as_before()
 
     def test_a_signal_ignored_at_start_stays_ignored(self):
         # As under nohup: the program was started ignoring SIGHUP, so it does not die of it.
@@ -208,21 +271,46 @@ class KeyWait(unittest.TestCase):
 
 class JobControl(unittest.TestCase):
     """The key wait under a job-control shell: the program is a job in its own process group, the
-    terminal's foreground group, and is stopped and continued from outside.
+    terminal's foreground group or a background one, and is stopped and continued from outside.
 
     The shell is a child of the test: a session leader with the pseudo-terminal as its controlling
     terminal, which starts the program, makes it the foreground group with tcsetpgrp, waits for it
     with WUNTRACED and moves the terminal between itself and the job as bash does for fg and bg.
-    It reports what it saw, and the test checks that.
+    It reports what it saw, and the test checks that. Every wait has a deadline, the shell's whole
+    scenario too: a program that hangs fails the test instead of holding it up.
+
+    The test process is a child subreaper, so that a job left behind by its parent (the shell that
+    exits, or the process that made the job's group and went) becomes the test's own child, whose
+    exit status it can still read.
     """
 
     maxDiff = None
+    SCENARIO_DEADLINE_SECONDS = 60
+
+    @classmethod
+    def setUpClass(cls):
+        cls.set_child_subreaper(True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.set_child_subreaper(False)
+
+    @staticmethod
+    def set_child_subreaper(on: bool):
+        libc = ctypes.CDLL(None, use_errno=True)
+        pr_set_child_subreaper = 36
+        if libc.prctl(pr_set_child_subreaper, int(on), 0, 0, 0) != 0:
+            raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
 
     def setUp(self):
         self.jobs = []  # in the shell: the process groups of the jobs it started
 
     def run_shell(self, scenario) -> dict:
+        """Runs `scenario(master, slave)` in a new shell and returns its report. A job the scenario
+        names under "left to the test" (a label and a pid) is reaped here, once the shell has
+        ended, and its exit status reported under that label."""
         master, slave = pty.openpty()
+        mode_at_start = termios.tcgetattr(slave)
         report_read, report_write = os.pipe()
         shell = os.fork()
         if shell == 0:
@@ -232,10 +320,13 @@ class JobControl(unittest.TestCase):
                 fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
                 # A shell changes the terminal's foreground group while it is not in it itself.
                 signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                signal.signal(signal.SIGALRM, self.scenario_too_long)
+                signal.alarm(self.SCENARIO_DEADLINE_SECONDS)
                 report = scenario(master, slave)
             except BaseException as error:  # reported to the test, which fails on it
                 report = {"error": repr(error)}
             finally:
+                signal.alarm(0)
                 # Nothing of a job outlives the test, whatever state it was left in.
                 for job in self.jobs:
                     try:
@@ -245,16 +336,43 @@ class JobControl(unittest.TestCase):
             os.write(report_write, json.dumps(report).encode())
             os._exit(0)
         os.close(report_write)
-        with os.fdopen(report_read, "rb") as pipe:
-            report = json.loads(pipe.read() or b"{}")
-        os.waitpid(shell, 0)
-        os.close(master)
-        os.close(slave)
+        try:
+            report = json.loads(self.read_report(report_read, shell) or b"{}")
+            os.waitpid(shell, 0)
+            for label, pid in report.pop("left to the test", {}).items():
+                status = self.wait_for(pid)
+                if status is None:
+                    os.kill(pid, signal.SIGKILL)
+                    os.waitpid(pid, 0)
+                report[label] = None if status is None else os.waitstatus_to_exitcode(status)
+            report["terminal as at the start"] = termios.tcgetattr(slave) == mode_at_start
+        finally:
+            os.close(report_read)
+            os.close(master)
+            os.close(slave)
         self.assertNotIn("error", report, report.get("error"))
         return report
 
-    def start_job(self, slave):
-        """Starts the program as the foreground job; returns its pid and its standard output."""
+    @staticmethod
+    def scenario_too_long(*_):
+        raise TimeoutError("the scenario did not end in time")
+
+    def read_report(self, report_read, shell) -> bytes:
+        report = b""
+        deadline = time.monotonic() + self.SCENARIO_DEADLINE_SECONDS + DEADLINE_SECONDS
+        while time.monotonic() < deadline:
+            if select.select([report_read], [], [], 0.1)[0]:
+                chunk = os.read(report_read, 65536)
+                if not chunk:
+                    return report
+                report += chunk
+        os.kill(shell, signal.SIGKILL)
+        os.waitpid(shell, 0)
+        self.fail("the shell never reported")
+
+    def start_job(self, slave, foreground=True):
+        """Starts the program as a job, in the foreground or not; returns its pid and the read end
+        of its standard output and error."""
         numbers_read, numbers_write = os.pipe()
         os.write(numbers_write, b"1 2 1 3\n")
         os.close(numbers_write)
@@ -277,7 +395,8 @@ class JobControl(unittest.TestCase):
             os.setpgid(job, job)
         except PermissionError:
             pass  # the job did it first
-        os.tcsetpgrp(slave, job)
+        if foreground:
+            os.tcsetpgrp(slave, job)
         os.write(go_write, b"!")
         return job, output_read
 
@@ -292,9 +411,9 @@ class JobControl(unittest.TestCase):
         return True
 
     @staticmethod
-    def wait_for(job):
+    def wait_for(job, seconds=DEADLINE_SECONDS):
         """The job's next change of state (stopped or ended), or None if none came in time."""
-        deadline = time.monotonic() + DEADLINE_SECONDS
+        deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             pid, status = os.waitpid(job, os.WNOHANG | os.WUNTRACED)
             if pid:
@@ -307,6 +426,15 @@ class JobControl(unittest.TestCase):
         if status is None or not os.WIFSTOPPED(status):
             return None
         return signal.Signals(os.WSTOPSIG(status)).name
+
+    def wait_ended(self, job):
+        status = self.wait_for(job)
+        return None if status is None else os.waitstatus_to_exitcode(status)
+
+    @staticmethod
+    def result_line_written(output) -> bool:
+        with os.fdopen(output, "rb") as pipe:
+            return pipe.read().endswith(RESULT_LINE)
 
     @staticmethod
     def fg(slave, job):
@@ -340,13 +468,21 @@ class JobControl(unittest.TestCase):
             report["raw after fg"] = self.until_raw(slave, job)
             time.sleep(STILL_WAITING_SECONDS)
             report["still waiting after fg"] = os.waitpid(job, os.WNOHANG)[0] == 0
+
+            # Stopped and continued once more, the wait goes on just the same.
+            os.kill(job, signal.SIGTSTP)
+            report["stopped again by"] = self.wait_stopped(job)
+            report["mode while stopped again is the changed one"] = (
+                termios.tcgetattr(slave) == changed)
+            os.tcsetpgrp(slave, os.getpgrp())
+            self.fg(slave, job)
+            report["raw after the second fg"] = self.until_raw(slave, job)
+
             os.write(master, b"k")
-            status = self.wait_for(job)
-            report["exit status"] = None if status is None else os.waitstatus_to_exitcode(status)
+            report["exit status"] = self.wait_ended(job)
             report["mode at the end is the changed one"] = termios.tcgetattr(slave) == changed
             report["echoed"] = echoed_on(master).decode("latin-1")
-            with os.fdopen(output, "rb") as pipe:
-                report["result line written"] = pipe.read().endswith(RESULT_LINE)
+            report["result line written"] = self.result_line_written(output)
             return report
 
         self.assertEqual(self.run_shell(scenario), {
@@ -357,10 +493,105 @@ class JobControl(unittest.TestCase):
             "mode after bg is the one before": True,
             "raw after fg": True,
             "still waiting after fg": True,
+            "stopped again by": "SIGTSTP",
+            "mode while stopped again is the changed one": True,
+            "raw after the second fg": True,
             "exit status": 0,
             "mode at the end is the changed one": True,
             "echoed": "",
             "result line written": True,
+            "terminal as at the start": False,  # the user's change stays
+        })
+
+    def test_stopped_by_sigstop_then_continued_in_the_background(self):
+        # SIGSTOP cannot be caught, so the terminal stays raw while the job is stopped. Continued
+        # in the background, under a shell that leaves the terminal's mode alone, the program
+        # gives the terminal its mode back before it stops to wait for the foreground.
+        def scenario(master, slave):
+            mode_before = termios.tcgetattr(slave)
+            job, output = self.start_job(slave)
+            report = {"raw at first": self.until_raw(slave, job)}
+            os.kill(job, signal.SIGSTOP)
+            report["stopped by"] = self.wait_stopped(job)
+            os.tcsetpgrp(slave, os.getpgrp())
+            os.killpg(job, signal.SIGCONT)
+            report["stopped in the background by"] = self.wait_stopped(job)
+            report["mode after bg is the one before"] = termios.tcgetattr(slave) == mode_before
+            self.fg(slave, job)
+            report["raw after fg"] = self.until_raw(slave, job)
+            os.write(master, b"k")
+            report["exit status"] = self.wait_ended(job)
+            report["result line written"] = self.result_line_written(output)
+            return report
+
+        self.assertEqual(self.run_shell(scenario), {
+            "raw at first": True,
+            "stopped by": "SIGSTOP",
+            "stopped in the background by": "SIGTTIN",
+            "mode after bg is the one before": True,
+            "raw after fg": True,
+            "exit status": 0,
+            "result line written": True,
+            "terminal as at the start": True,
+        })
+
+    def test_in_an_orphaned_background_group_the_wait_ends_at_once(self):
+        # The job's group has no parent left in the session (the process that made it is gone),
+        # so nothing would ever continue a job stopped there: the kernel does not stop it, and
+        # the wait ends at once, with the terminal untouched.
+        def scenario(master, slave):
+            mode_before = termios.tcgetattr(slave)
+            pid_read, pid_write = os.pipe()
+            numbers_read, numbers_write = os.pipe()
+            os.write(numbers_write, b"1 2 1 3\n")
+            os.close(numbers_write)
+            output_read, output_write = os.pipe()
+            go_read, go_write = os.pipe()
+            maker = os.fork()
+            if maker == 0:
+                os.setpgid(0, 0)
+                job = os.fork()
+                if job == 0:
+                    os.read(go_read, 1)  # until its group is orphaned
+                    os.dup2(numbers_read, 0)
+                    os.dup2(output_write, 1)
+                    os.dup2(output_write, 2)
+                    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+                    os.execv(PROGRAM[0], PROGRAM)
+                os.write(pid_write, str(job).encode())
+                os._exit(0)
+            os.close(output_write)
+            os.waitpid(maker, 0)
+            job = int(os.read(pid_read, 32))
+            os.write(go_write, b"!")
+            report = {"result line written": self.result_line_written(output_read)}
+            report["left to the test"] = {"exit status": job}
+            return report
+
+        self.assertEqual(self.run_shell(scenario), {
+            "result line written": True,
+            "exit status": 0,
+            "terminal as at the start": True,
+        })
+
+    def test_a_stopped_job_dies_of_the_hangup_when_its_shell_exits(self):
+        # The shell exits, leaving the job stopped: the kernel sends its group SIGHUP and SIGCONT.
+        def scenario(master, slave):
+            job, _ = self.start_job(slave)
+            report = {"raw at first": self.until_raw(slave, job)}
+            os.kill(job, signal.SIGTSTP)
+            report["stopped by"] = self.wait_stopped(job)
+            os.tcsetpgrp(slave, os.getpgrp())
+            self.jobs.remove(job)  # it outlives the shell, for the test to reap
+            report["left to the test"] = {"exit status": job}
+            return report
+
+        self.assertEqual(self.run_shell(scenario), {
+            "raw at first": True,
+            "stopped by": "SIGTSTP",
+            "exit status": -signal.SIGHUP,
+            "terminal as at the start": True,
         })
 
 
