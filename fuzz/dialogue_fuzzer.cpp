@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "console_io.h"
 #include "dialogue.h"
+#include "whole_number_reader.h"
 
 namespace {
 

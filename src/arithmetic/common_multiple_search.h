@@ -166,6 +166,6 @@ inline std::optional<std::int32_t> least_common_multiple_with(const SearchVarian
 std::span<const SearchVariant> search_variants();
 
 // The first variant of search_variants() that this processor runs.
-SearchFunction fastest_search();
+SearchFunction fastest_variant_here();
 
 }  // namespace somma::search

@@ -8,7 +8,7 @@ namespace somma {
 
 namespace search {
 
-SearchFunction fastest_search() {
+SearchFunction fastest_variant_here() {
     for (const SearchVariant& variant : search_variants()) {
         if (variant.runs_here()) {
             return variant.search;
@@ -21,13 +21,13 @@ SearchFunction fastest_search() {
 
 namespace {
 
-// The fastest search this processor runs: chosen on the first long search, then kept for the rest
-// of the run, since the processor does not change under a running program. Out of line, so that
-// the guard of the choice does not cost the short searches a stack frame.
-[[gnu::noinline]] std::optional<std::int32_t> search_fastest(std::uint32_t larger,
-                                                             std::uint32_t smaller) {
-    static const search::SearchFunction fastest = search::fastest_search();
-    return fastest(larger, smaller);
+// Searches with the fastest variant this processor runs: chosen on the first long search, then
+// kept for the rest of the run, since the processor does not change under a running program. Out
+// of line, so that the guard of the choice does not cost the short searches a stack frame.
+[[gnu::noinline]] std::optional<std::int32_t> search_with_chosen_variant(std::uint32_t larger,
+                                                                         std::uint32_t smaller) {
+    static const search::SearchFunction chosen = search::fastest_variant_here();
+    return chosen(larger, smaller);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ std::optional<std::int32_t> least_common_multiple(std::int32_t a, std::int32_t b
         // At most a few thousand candidates: not worth a block, nor an indirect call.
         return search::search_one_by_one(search::first_position(larger, smaller), larger, smaller);
     }
-    return search_fastest(larger, smaller);
+    return search_with_chosen_variant(larger, smaller);
 }
 
 std::int64_t scale_numerator(std::int32_t common_denominator, std::int32_t own_denominator,

@@ -1,37 +1,10 @@
-// The console conventions of the program: how whole numbers are read from standard input and
-// how the closing key press is awaited. The number reader is portable; the key wait and the
-// stream set-up have one implementation per platform (console_io_posix.cpp,
-// console_io_win32.cpp), and nothing outside those files depends on the platform.
+// What the dialogue needs of the platform it runs on: the standard streams set up its way, and
+// the closing key press awaited on the console's own keyboard. One implementation per platform
+// (console_io_linux.cpp, console_io_win32.cpp); nothing outside those files depends on the
+// platform.
 #pragma once
 
-#include <cstdint>
-#include <ostream>
-#include <streambuf>
-
 namespace somma {
-
-enum class ReadOutcome {
-    number,        // a number was read (clamped to the 32-bit range if need be)
-    not_a_number,  // the input holds something else at this point; see read_whole_number
-    end_of_input,  // the input ended, or failed, before a number began
-};
-
-// Reads the next whole number from `input` into `value`, after flushing `pending_output` so that
-// a prompt written just before is visible while the program waits.
-//
-// Blanks, tabs, line feeds, carriage returns, vertical tabs and form feeds are skipped first.
-// Then at most 15 characters in all are taken: an optional sign, then "0x"/"0X" and hexadecimal
-// digits, or "0" and octal digits, or decimal digits. The first character that cannot continue
-// the number, or the sixteenth, stays in `input` for the next read. A value outside the 32-bit
-// range is clamped to INT32_MIN or INT32_MAX.
-//
-// When no number can be formed (no digit after the optional sign, or none after "0x"), the
-// characters looked at are consumed, `value` is left alone and not_a_number is returned.
-ReadOutcome read_whole_number(std::streambuf& input, std::ostream& pending_output,
-                              std::int32_t& value);
-
-// Throws away the input up to and including the next line feed, or to its end.
-void discard_rest_of_line(std::streambuf& input);
 
 // Sets the standard streams up the way the dialogue expects them on this platform. Called once,
 // first thing in main.

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console_io.h"
 #include "fraction_arithmetic.h"
+#include "whole_number_reader.h"
 
 namespace somma {
 

@@ -1,4 +1,4 @@
-#include "console_io.h"
+#include "whole_number_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-// The portable half of console_io.h: the whole-number reader.
+// The whole-number reader.
 //
 // It works byte by byte on a streambuf rather than through scanf or operator>>, because those
 // differ from the convention the program promises on exactly the inputs users type by accident:
 // the 15-character cap, the character left behind for the next read, and overflow.
-#include "console_io.h"
+#include "whole_number_reader.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,8 +1,13 @@
-// The key wait and stream set-up on Linux terminals.
+// The standard streams and the key wait on Linux terminals.
 //
 // The terminal stands in for the Windows console keyboard: the wait reads the controlling
 // terminal itself (/dev/tty), never standard input, so that it still needs a real key press when
-// the numbers come from a file or a pipe.
+// the numbers come from a file or a pipe. While it waits the terminal is in raw mode, and no
+// signal may leave it so: the signals that would end or stop the program are taken through a
+// signalfd instead, with no handler and no global state.
+//
+// From top to bottom: the standard streams; the signals and how they reach the wait; the
+// terminal's modes; reading one key; the wait itself.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,12 +27,6 @@
 namespace somma {
 
 namespace {
-
-// How long the rest of a multi-byte key (an escape sequence or a UTF-8 character) may take to
-// follow its first byte. Terminals send a key in one write; this only covers slow links.
-constexpr int kRestOfKeyTimeoutMs = 100;
-
-constexpr unsigned char kEscape = 0x1B;
 
 // A file descriptor closed on every way out of the scope that opened it.
 class FileDescriptor {
@@ -51,6 +50,10 @@ private:
     int fd_;
 };
 
+// ---------------------------------------------------------------------------------------------
+// The signals, and how they reach the wait
+// ---------------------------------------------------------------------------------------------
+
 // Signals whose default action ends the process (some of them with a core dump): every one but
 // SIGKILL, which cannot be caught, and SIGPIPE, which the program ignores. The real-time signals,
 // which end the process too, are added from SIGRTMIN to SIGRTMAX.
@@ -73,8 +76,7 @@ bool has_default_action(int signal_number) {
 
 // The signals that would end or stop the process while the terminal is in raw mode, and SIGCONT.
 // They are blocked during the wait and read from a signalfd instead, so that the terminal can be
-// restored before the process dies or stops, and raw mode set again when it continues, with no
-// signal handler and no global state.
+// restored before the process dies or stops, and raw mode set again when it continues.
 //
 // Only signals left to their default action are taken: one the program was started ignoring
 // (SIGHUP under nohup, SIGINT and SIGQUIT in a background job of a script) must stay ignored, and
@@ -98,132 +100,6 @@ sigset_t watched_signals() {
     }
     sigaddset(&signals, SIGCONT);
     return signals;
-}
-
-termios raw_mode(termios mode) {
-    // No line editing, no echo, no signal keys (Ctrl+C is an ordinary key), no flow control
-    // (Ctrl+S is one too), and bytes passed as typed. Output processing is left alone.
-    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-    mode.c_iflag &=
-        ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-    mode.c_cc[VMIN] = 1;
-    mode.c_cc[VTIME] = 0;
-    return mode;
-}
-
-enum class Readiness { byte, signal, timeout, failure };
-
-Readiness wait_for_input(int terminal, int signals, int timeout_ms) {
-    std::array<pollfd, 2> fds{{{terminal, POLLIN, 0}, {signals, POLLIN, 0}}};
-    for (;;) {
-        const int ready = ::poll(fds.data(), fds.size(), timeout_ms);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready < 0) {
-            return Readiness::failure;
-        }
-        if (ready == 0) {
-            return Readiness::timeout;
-        }
-        if (fds[1].revents != 0) {
-            return Readiness::signal;
-        }
-        return Readiness::byte;
-    }
-}
-
-// One byte of the terminal, or nothing when none came in time, the read failed, or a watched
-// signal arrived first (`signal_number` then names it).
-std::optional<unsigned char> read_byte(int terminal, int signals, int timeout_ms,
-                                       int& signal_number) {
-    switch (wait_for_input(terminal, signals, timeout_ms)) {
-        case Readiness::byte: {
-            unsigned char byte = 0;
-            ssize_t count = 0;
-            do {
-                count = ::read(terminal, &byte, 1);
-            } while (count < 0 && errno == EINTR);
-            if (count == 1) {
-                return byte;
-            }
-            return std::nullopt;
-        }
-        case Readiness::signal: {
-            signalfd_siginfo info{};
-            if (::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-                signal_number = static_cast<int>(info.ssi_signo);
-            }
-            return std::nullopt;
-        }
-        case Readiness::timeout:
-        case Readiness::failure:
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-// How many bytes follow `lead` in a UTF-8 encoded character.
-int utf8_continuation_count(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 1;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 2;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 3;
-    }
-    return 0;
-}
-
-// Reads one key press: its first byte and, for keys that send several bytes (arrows, function
-// and keypad keys as escape sequences, Alt+key, non-ASCII letters in UTF-8), the rest of them,
-// so that nothing of the key is left for the shell to read after the program has ended.
-// Returns the number of a watched signal that arrived instead, or 0.
-int read_one_key(int terminal, int signals) {
-    int signal_number = 0;
-    const auto next = [&](int timeout_ms) {
-        return read_byte(terminal, signals, timeout_ms, signal_number);
-    };
-    const auto skip_rest_of_character = [&](unsigned char lead) {
-        for (int i = utf8_continuation_count(lead); i > 0 && next(kRestOfKeyTimeoutMs); --i) {
-        }
-    };
-
-    const std::optional<unsigned char> first = next(-1);
-    if (!first) {
-        return signal_number;
-    }
-    if (*first != kEscape) {
-        skip_rest_of_character(*first);
-        return signal_number;
-    }
-
-    // Escape alone is the Esc key. ESC O x is an SS3 key (F1-F4, keypad in application mode).
-    // ESC [ ... is a CSI sequence: parameter and intermediate bytes up to a final byte in
-    // 0x40-0x7E; the Linux console's F1-F5 are ESC [ [ x. Anything else after ESC is Alt+key.
-    const std::optional<unsigned char> second = next(kRestOfKeyTimeoutMs);
-    if (!second) {
-        return signal_number;
-    }
-    if (*second == 'O') {
-        next(kRestOfKeyTimeoutMs);
-        return signal_number;
-    }
-    if (*second != '[') {
-        skip_rest_of_character(*second);  // Alt+key
-        return signal_number;
-    }
-    std::optional<unsigned char> byte = next(kRestOfKeyTimeoutMs);
-    if (byte && *byte == '[') {
-        next(kRestOfKeyTimeoutMs);
-        return signal_number;
-    }
-    while (byte && (*byte < 0x40 || *byte > 0x7E)) {
-        byte = next(kRestOfKeyTimeoutMs);
-    }
-    return signal_number;
 }
 
 // Lets `signal_number`, blocked during the wait and still at its default action, take its course:
@@ -258,6 +134,21 @@ bool stop_with(int signal_number) {
     sigaddset(&continued, SIGCONT);
     const timespec no_wait{};
     return ::sigtimedwait(&continued, nullptr, &no_wait) == SIGCONT;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The terminal's modes
+// ---------------------------------------------------------------------------------------------
+
+termios raw_mode(termios mode) {
+    // No line editing, no echo, no signal keys (Ctrl+C is an ordinary key), no flow control
+    // (Ctrl+S is one too), and bytes passed as typed. Output processing is left alone.
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    mode.c_iflag &=
+        ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    return mode;
 }
 
 bool same_mode(const termios& a, const termios& b) {
@@ -321,29 +212,169 @@ bool take_terminal(int terminal, TerminalModes& modes) {
     return true;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Reading one key
+// ---------------------------------------------------------------------------------------------
+
+// How long the rest of a multi-byte key (an escape sequence or a UTF-8 character) may take to
+// follow its first byte. Terminals send a key in one write; this only covers slow links.
+constexpr int kRestOfKeyTimeoutMs = 100;
+
+constexpr unsigned char kEscape = 0x1B;
+
+// How a read of the terminal for a key ended: with the key, with a watched signal that arrived
+// first, or with a terminal that could not be read (hung up, for instance).
+struct KeyReadOutcome {
+    enum class Ending { key_pressed, signal, terminal_unreadable };
+    Ending ending = Ending::key_pressed;
+    int signal_number = 0;  // the signal that arrived, when the read ended with one
+};
+
+enum class Readiness { byte, signal, timeout, failure };
+
+Readiness wait_for_input(int terminal, int signals, int timeout_ms) {
+    std::array<pollfd, 2> fds{{{terminal, POLLIN, 0}, {signals, POLLIN, 0}}};
+    for (;;) {
+        const int ready = ::poll(fds.data(), fds.size(), timeout_ms);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready < 0) {
+            return Readiness::failure;
+        }
+        if (ready == 0) {
+            return Readiness::timeout;
+        }
+        if (fds[1].revents != 0) {
+            return Readiness::signal;
+        }
+        return Readiness::byte;
+    }
+}
+
+// One byte of the terminal, or nothing when none came in time, or when a watched signal arrived
+// first or the terminal could not be read (which `outcome` then records).
+std::optional<unsigned char> read_byte(int terminal, int signals, int timeout_ms,
+                                       KeyReadOutcome& outcome) {
+    switch (wait_for_input(terminal, signals, timeout_ms)) {
+        case Readiness::byte: {
+            unsigned char byte = 0;
+            ssize_t count = 0;
+            do {
+                count = ::read(terminal, &byte, 1);
+            } while (count < 0 && errno == EINTR);
+            if (count == 1) {
+                return byte;
+            }
+            outcome.ending = KeyReadOutcome::Ending::terminal_unreadable;
+            return std::nullopt;
+        }
+        case Readiness::signal: {
+            signalfd_siginfo info{};
+            if (::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+                outcome = {KeyReadOutcome::Ending::signal, static_cast<int>(info.ssi_signo)};
+            }
+            return std::nullopt;
+        }
+        case Readiness::failure:
+            outcome.ending = KeyReadOutcome::Ending::terminal_unreadable;
+            return std::nullopt;
+        case Readiness::timeout:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// How many bytes follow `lead` in a UTF-8 encoded character.
+int utf8_continuation_count(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 1;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 2;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 3;
+    }
+    return 0;
+}
+
+// Reads one key press: its first byte and, for keys that send several bytes (arrows, function
+// and keypad keys as escape sequences, Alt+key, non-ASCII letters in UTF-8), the rest of them,
+// so that nothing of the key is left for the shell to read after the program has ended.
+KeyReadOutcome read_one_key(int terminal, int signals) {
+    KeyReadOutcome outcome;
+    const auto next = [&](int timeout_ms) {
+        return read_byte(terminal, signals, timeout_ms, outcome);
+    };
+    const auto skip_rest_of_character = [&](unsigned char lead) {
+        for (int i = utf8_continuation_count(lead); i > 0 && next(kRestOfKeyTimeoutMs); --i) {
+        }
+    };
+
+    const std::optional<unsigned char> first = next(-1);
+    if (!first) {
+        return outcome;
+    }
+    if (*first != kEscape) {
+        skip_rest_of_character(*first);
+        return outcome;
+    }
+
+    // Escape alone is the Esc key. ESC O x is an SS3 key (F1-F4, keypad in application mode).
+    // ESC [ ... is a CSI sequence: parameter and intermediate bytes up to a final byte in
+    // 0x40-0x7E; the Linux console's F1-F5 are ESC [ [ x. Anything else after ESC is Alt+key.
+    const std::optional<unsigned char> second = next(kRestOfKeyTimeoutMs);
+    if (!second) {
+        return outcome;
+    }
+    if (*second == 'O') {
+        next(kRestOfKeyTimeoutMs);
+        return outcome;
+    }
+    if (*second != '[') {
+        skip_rest_of_character(*second);  // Alt+key
+        return outcome;
+    }
+    std::optional<unsigned char> byte = next(kRestOfKeyTimeoutMs);
+    if (byte && *byte == '[') {
+        next(kRestOfKeyTimeoutMs);
+        return outcome;
+    }
+    while (byte && (*byte < 0x40 || *byte > 0x7E)) {
+        byte = next(kRestOfKeyTimeoutMs);
+    }
+    return outcome;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The wait itself
+// ---------------------------------------------------------------------------------------------
+
 // The wait, from raw mode to the mode restored. A signal that stops the process gives the
-// terminal back before it stops; SIGCONT takes it again. Returns the signal that should now end
-// the process, or 0.
-int wait_in_raw_mode(int terminal, int signals) {
+// terminal back before it stops; SIGCONT takes it again. Ends with a key, with a terminal that
+// cannot be had or read, or with a signal that should now end the process.
+KeyReadOutcome wait_in_raw_mode(int terminal, int signals) {
+    using Ending = KeyReadOutcome::Ending;
     TerminalModes modes;
     if (!take_terminal(terminal, modes)) {
-        return 0;
+        return {Ending::terminal_unreadable};
     }
     for (;;) {
-        const int signal_number = read_one_key(terminal, signals);
-        if (signal_number == SIGCONT) {
+        const KeyReadOutcome outcome = read_one_key(terminal, signals);
+        if (outcome.ending == Ending::signal && outcome.signal_number == SIGCONT) {
             if (!take_terminal(terminal, modes)) {
-                return 0;
+                return {Ending::terminal_unreadable};
             }
             continue;
         }
         give_terminal_back(terminal, modes);
-        if (!is_stop_signal(signal_number)) {
-            return signal_number;  // 0 after a key, or when the terminal could not be read
+        if (outcome.ending != Ending::signal || !is_stop_signal(outcome.signal_number)) {
+            return outcome;
         }
-        stop_with(signal_number);
+        stop_with(outcome.signal_number);
         if (!take_terminal(terminal, modes)) {
-            return 0;
+            return {Ending::terminal_unreadable};
         }
     }
 }
@@ -367,11 +398,11 @@ void wait_for_key() {
         return;
     }
     const FileDescriptor signal_source(::signalfd(-1, &signals, SFD_CLOEXEC));
-
-    const int ending_signal =
-        signal_source.is_open() ? wait_in_raw_mode(terminal.get(), signal_source.get()) : 0;
-    if (ending_signal != 0) {
-        die_of(ending_signal);
+    if (signal_source.is_open()) {
+        const KeyReadOutcome outcome = wait_in_raw_mode(terminal.get(), signal_source.get());
+        if (outcome.ending == KeyReadOutcome::Ending::signal) {
+            die_of(outcome.signal_number);
+        }
     }
     ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
 }
