@@ -66,10 +66,14 @@ ReadOutcome read_whole_number(std::streambuf& input, std::ostream& pending_outpu
         return ReadOutcome::end_of_input;
     }
 
+    // Takes the character looked at, then looks at the next one, unless the number is already
+    // complete: after the fifteenth character the input is not asked for anything more, which on
+    // a pipe or a terminal would wait for the user to type it.
     int taken = 0;
     const auto take = [&] {
+        input.sbumpc();
         ++taken;
-        c = input.snextc();
+        c = taken < kMostCharactersTaken ? input.sgetc() : Traits::eof();
     };
 
     bool negative = false;

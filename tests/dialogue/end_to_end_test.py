@@ -12,8 +12,10 @@ lines end in CR LF.
 
 import os
 import resource
+import select
 import shlex
 import subprocess
+import time
 import unittest
 
 PROGRAM = shlex.split(os.environ.get("SOMMA_FRAZIONI_RUNNER", "")) + [os.environ["SOMMA_FRAZIONI"]]
@@ -41,6 +43,18 @@ def run(stdin: bytes, stdout=subprocess.PIPE, args=()) -> subprocess.CompletedPr
         timeout=TIMEOUT_SECONDS,
         check=False,
     )
+
+
+def read_until(stream, size: int, seconds: float) -> bytes:
+    """What `stream` gives within `seconds`, up to `size` bytes."""
+    shown = b""
+    deadline = time.monotonic() + seconds
+    while len(shown) < size and select.select([stream], [], [], max(0, deadline - time.monotonic()))[0]:
+        chunk = os.read(stream.fileno(), size - len(shown))
+        if not chunk:
+            break
+        shown += chunk
+    return shown
 
 
 def error_lines(completed: subprocess.CompletedProcess) -> list:
@@ -87,6 +101,23 @@ class Sums(unittest.TestCase):
                 self.assertEqual(completed.stdout, prompts + result_line(fraction))
                 self.assertEqual(completed.stderr, b"")
                 self.assertEqual(completed.returncode, 0)
+
+    def test_a_fifteen_character_number_needs_nothing_after_it(self):
+        # The input stays open after the last number: a program feeding the dialogue waits for
+        # the result before it writes anything more.
+        process = subprocess.Popen(PROGRAM, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, start_new_session=True)
+        try:
+            process.stdin.write(b"1 2 1 000000000000003")
+            process.stdin.flush()
+            expected = P1 + P2 + P3 + P4 + result_line("5/6")
+            shown = read_until(process.stdout, len(expected), seconds=10)
+            self.assertEqual(shown, expected)
+        finally:
+            process.stdin.close()
+            process.wait(timeout=TIMEOUT_SECONDS)
+            process.stdout.close()
+            process.stderr.close()
 
     def test_arguments_are_ignored(self):
         completed = run(b"1 2 1 3\n", args=["--help", "7"])

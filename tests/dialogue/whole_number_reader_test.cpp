@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace somma {
 namespace {
@@ -153,6 +154,41 @@ TEST(ReadWholeNumberFlushing, FlushesPendingOutputBeforeReading) {
 
     read_whole_number(input, prompts, value);
     EXPECT_EQ(recorder.flushed, "Inserisci: ");
+}
+
+// Gives its characters out one at a time, as a pipe may, and notes whether it was asked for one
+// more than it has.
+class OneAtATime : public std::streambuf {
+public:
+    explicit OneAtATime(std::string text) : text_(std::move(text)) {}
+    bool asked_for_more = false;
+
+protected:
+    int_type underflow() override {
+        if (given_ == text_.size()) {
+            asked_for_more = true;
+            return traits_type::eof();
+        }
+        char* next = text_.data() + given_++;
+        setg(next, next, next + 1);
+        return traits_type::to_int_type(*next);
+    }
+
+private:
+    std::string text_;
+    std::size_t given_ = 0;
+};
+
+TEST(ReadWholeNumberLimits, TakesTheFifteenthCharacterWithoutWaitingForASixteenth) {
+    // Whoever types a number of fifteen characters need not type anything after it: the read
+    // is complete, and must not wait for more input that may never come.
+    for (const std::string fifteen : {"000000000000003", "-00000000000003", "0x000000000001f"}) {
+        OneAtATime input(fifteen);
+        std::ostringstream prompts;
+        std::int32_t value = 0;
+        EXPECT_EQ(read_whole_number(input, prompts, value), ReadOutcome::number);
+        EXPECT_FALSE(input.asked_for_more) << fifteen;
+    }
 }
 
 TEST(DiscardRestOfLine, DropsThroughTheLineFeedOrToTheEnd) {
