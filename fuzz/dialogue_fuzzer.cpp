@@ -16,7 +16,7 @@
 namespace {
 
 // Reads straight from the fuzzer's buffer, so that a read past its end is caught.
-class MemoryInput : public std::streambuf {
+class MemoryInput : public somma::InputSource {
 public:
     MemoryInput(const std::uint8_t* data, std::size_t size) {
         // The get area is only read, never written through.

@@ -6,8 +6,8 @@
 // signal may leave it so: the signals that would end or stop the program are taken through a
 // signalfd instead, with no handler and no global state.
 //
-// From top to bottom: the standard streams; the signals and how they reach the wait; the
-// terminal's modes; reading one key; the wait itself.
+// From top to bottom: standard input; the signals and how they reach the wait; the terminal's
+// modes; reading one key; the wait itself.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -49,6 +49,28 @@ public:
 private:
     int fd_;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Standard input
+// ---------------------------------------------------------------------------------------------
+
+// Whether a read of `fd` that returned nothing may only mean that nothing was typed yet: a
+// terminal in non-canonical mode with MIN 0 (stty -icanon min 0) answers every read at once.
+bool answers_reads_at_once(int fd) {
+    termios mode{};
+    return ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) == 0 && mode.c_cc[VMIN] == 0;
+}
+
+// Waits until `fd` has something to read. Returns false when it never will (the other end of a
+// pipe or a terminal has hung up with nothing left), or when it cannot be waited on.
+bool wait_until_readable(int fd) {
+    pollfd readable{fd, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&readable, 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    return ready == 1 && (readable.revents & POLLIN) != 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The signals, and how they reach the wait
@@ -385,6 +407,28 @@ void set_up_standard_streams() {
     // A reader that goes away (a closed pipe) must show up as a failed write, which the dialogue
     // reports, rather than as a silent death by SIGPIPE.
     ::signal(SIGPIPE, SIG_IGN);
+}
+
+InputRead read_standard_input(std::span<char> buffer) {
+    for (;;) {
+        const ssize_t count = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (count > 0) {
+            return {static_cast<std::size_t>(count), {}};
+        }
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        // Nothing yet, from a non-blocking file or a terminal that does not wait for a byte:
+        // wait for one here instead.
+        const bool nothing_yet =
+            count < 0 ? errno == EAGAIN : answers_reads_at_once(STDIN_FILENO);  // EWOULDBLOCK too
+        if (count < 0 && !nothing_yet) {
+            return {0, std::error_code(errno, std::generic_category())};
+        }
+        if (!nothing_yet || !wait_until_readable(STDIN_FILENO)) {
+            return {};  // the end of the input
+        }
+    }
 }
 
 void wait_for_key() {

@@ -4,7 +4,12 @@
 // needs a key on the keyboard when the numbers come from a file or a pipe.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
+#include <io.h>
 #include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 
 #include "console_io.h"
 
@@ -82,6 +87,17 @@ private:
 void set_up_standard_streams() {
     // Nothing to do: the standard streams stay in text mode, which ends lines with CR LF and
     // passes every other byte, the 0xE8 of the result line included, through unchanged.
+}
+
+InputRead read_standard_input(std::span<char> buffer) {
+    // The C runtime's own read, in text mode as standard input starts: CR LF comes as LF, and
+    // Ctrl+Z typed at the console ends the input, as for any other console program.
+    const auto most = static_cast<unsigned>(std::min<std::size_t>(buffer.size(), INT_MAX));
+    const int count = ::_read(0, buffer.data(), most);
+    if (count < 0) {
+        return {0, std::error_code(errno, std::generic_category())};
+    }
+    return {static_cast<std::size_t>(count), {}};
 }
 
 void wait_for_key() {

@@ -3,7 +3,9 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 #include "fraction_arithmetic.h"
 #include "whole_number_reader.h"
@@ -30,6 +32,8 @@ constexpr std::string_view kNotANumberMessage =
     "Valore non valido: serve un numero intero (per esempio 12, -3 o 0x1A).\n";
 constexpr std::string_view kInputEndedMessage =
     "Errore: input terminato prima di leggere tutti e quattro i numeri.\n";
+// Followed by the system's reason, in parentheses, and a full stop.
+constexpr std::string_view kReadFailedMessage = "Errore: impossibile leggere lo standard input";
 constexpr std::string_view kCommonDenominatorTooLargeMessage =
     "Errore: il minimo comune multiplo dei denominatori supera 2147483647, il limite dei numeri "
     "interi a 32 bit.\n";
@@ -47,7 +51,7 @@ bool is_positive(std::int32_t value) {
 // Writes `prompt` and reads a number into `value` until one passes `is_acceptable`; a refused
 // number is asked for again with the same prompt and no comment. Returns false when the input
 // ends first.
-bool ask(std::streambuf& input, std::ostream& output, std::ostream& errors, std::string_view prompt,
+bool ask(InputSource& input, std::ostream& output, std::ostream& errors, std::string_view prompt,
          bool (*is_acceptable)(std::int32_t), std::int32_t& value) {
     for (;;) {
         output << prompt;
@@ -82,9 +86,20 @@ int fail(std::ostream& errors, std::string_view message, KeyWait wait_for_key) {
     return 1;
 }
 
+// The input stopped before four numbers: at its end, or because it could no longer be read.
+int fail_on_input(const InputSource& input, std::ostream& errors, KeyWait wait_for_key) {
+    const std::error_code failure = input.failure();
+    if (!failure) {
+        return fail(errors, kInputEndedMessage, wait_for_key);
+    }
+    const std::string message =
+        std::string(kReadFailedMessage).append(" (").append(failure.message()).append(").\n");
+    return fail(errors, message, wait_for_key);
+}
+
 }  // namespace
 
-int run_dialogue(std::streambuf& input, std::ostream& output, std::ostream& errors,
+int run_dialogue(InputSource& input, std::ostream& output, std::ostream& errors,
                  KeyWait wait_for_key) {
     std::int32_t first_numerator = 0;
     std::int32_t first_denominator = 0;
@@ -96,7 +111,7 @@ int run_dialogue(std::streambuf& input, std::ostream& output, std::ostream& erro
         ask(input, output, errors, kSecondNumeratorPrompt, is_any_value, second_numerator) &&
         ask(input, output, errors, kSecondDenominatorPrompt, is_positive, second_denominator);
     if (!all_read) {
-        return fail(errors, kInputEndedMessage, wait_for_key);
+        return fail_on_input(input, errors, wait_for_key);
     }
 
     const auto common_denominator = least_common_multiple(first_denominator, second_denominator);

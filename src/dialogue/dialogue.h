@@ -2,7 +2,8 @@
 #pragma once
 
 #include <ostream>
-#include <streambuf>
+
+#include "standard_input.h"
 
 namespace somma {
 
@@ -10,12 +11,12 @@ using KeyWait = void (*)();
 
 // Asks for two fractions on `output`, reading them from `input`, writes their sum over the least
 // common multiple of the denominators, then calls `wait_for_key`. Problems the user should know
-// about (unreadable input, input that ends early, a sum that cannot be written or computed) are
-// explained on `errors`, which never carries anything else.
+// about (something that is not a number, input that ends early or cannot be read, a sum that
+// cannot be written or computed) are explained on `errors`, which never carries anything else.
 //
 // Returns the exit status: 0 when the result line was written, 1 otherwise. The key wait happens
 // either way, so a console window opened just for the program stays open long enough to read.
-int run_dialogue(std::streambuf& input, std::ostream& output, std::ostream& errors,
+int run_dialogue(InputSource& input, std::ostream& output, std::ostream& errors,
                  KeyWait wait_for_key);
 
 }  // namespace somma

@@ -2,8 +2,10 @@
 
 #include "console_io.h"
 #include "dialogue.h"
+#include "standard_input.h"
 
 int main() {
     somma::set_up_standard_streams();
-    return somma::run_dialogue(*std::cin.rdbuf(), std::cout, std::cerr, somma::wait_for_key);
+    somma::StandardInput input;
+    return somma::run_dialogue(input, std::cout, std::cerr, somma::wait_for_key);
 }

@@ -11,6 +11,8 @@ lines end in CR LF.
 """
 
 import os
+import errno
+import fcntl
 import resource
 import select
 import shlex
@@ -19,7 +21,9 @@ import time
 import unittest
 
 PROGRAM = shlex.split(os.environ.get("SOMMA_FRAZIONI_RUNNER", "")) + [os.environ["SOMMA_FRAZIONI"]]
-LINE_END = b"\r\n" if os.environ.get("SOMMA_FRAZIONI_PLATFORM") == "windows" else b"\n"
+ON_WINDOWS = os.environ.get("SOMMA_FRAZIONI_PLATFORM") == "windows"
+LINE_END = b"\r\n" if ON_WINDOWS else b"\n"
+BYTE_ORDER_MARK = b"\xef\xbb\xbf"
 TIMEOUT_SECONDS = 60
 
 P1 = b"Inserisci il primo numeratore: "
@@ -33,10 +37,12 @@ def result_line(fraction: str) -> bytes:
     return RESULT + fraction.encode() + LINE_END
 
 
-def run(stdin: bytes, stdout=subprocess.PIPE, args=()) -> subprocess.CompletedProcess:
+def run(data: bytes, stdout=subprocess.PIPE, args=(), stdin=None) -> subprocess.CompletedProcess:
+    """Runs the program on `data` as its standard input, or on `stdin` where that is given."""
     return subprocess.run(
         PROGRAM + list(args),
-        input=stdin,
+        input=data,
+        stdin=stdin,
         stdout=stdout,
         stderr=subprocess.PIPE,
         start_new_session=True,
@@ -92,6 +98,9 @@ class Sums(unittest.TestCase):
         (b"1 08 1 3\n", P1 + P2 + P2 + P3 + P4, "11/24"),
         # The character after the last digit ends the number and is left unread.
         (b"1 2 1 3:\n", P1 + P2 + P3 + P4, "5/6"),
+        # A numbers file saved by Notepad as UTF-8 begins with a byte-order mark.
+        (BYTE_ORDER_MARK + b"1\r\n2\r\n1\r\n3\r\n", P1 + P2 + P3 + P4, "5/6"),
+        (BYTE_ORDER_MARK + b"\n1 2 1 3", P1 + P2 + P3 + P4, "5/6"),
     ]
 
     def test_sums(self):
@@ -137,6 +146,10 @@ class UnreadableInput(unittest.TestCase):
         # The rest of the bad line goes with it, numbers included.
         (b"1 2 one 7 7\n1\n3\n", P1 + P2 + P3 + P3 + P4, 1),
         (b"\x00\n\xe8\n1 2 1 3\n", P1 + P1 + P1 + P2 + P3 + P4, 2),
+        # A byte-order mark is only skipped at the very start, and only whole.
+        (b"1\n" + BYTE_ORDER_MARK + b"2\n2 1 3\n", P1 + P2 + P2 + P3 + P4, 1),
+        (BYTE_ORDER_MARK + BYTE_ORDER_MARK + b"1\n1 2 1 3\n", P1 + P1 + P2 + P3 + P4, 1),
+        (b"\xef\xbb1\n1 2 1 3\n", P1 + P1 + P2 + P3 + P4, 1),
     ]
 
     def test_unreadable_input_is_asked_for_again(self):
@@ -181,6 +194,19 @@ class Failures(unittest.TestCase):
         self.assert_failed_with_one_line(completed)
         self.assertIn(b"2147483647", completed.stderr)
 
+    @unittest.skipIf(ON_WINDOWS, "a Unix directory as standard input")
+    def test_input_that_cannot_be_read(self):
+        # Standard input is a directory: every read fails (EISDIR). That is no end of the input.
+        directory = os.open(os.curdir, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            completed = run(None, stdin=directory)
+        finally:
+            os.close(directory)
+        self.assertEqual(completed.stdout, P1)
+        self.assert_failed_with_one_line(completed)
+        self.assertIn(b"impossibile leggere", completed.stderr)
+        self.assertIn(os.strerror(errno.EISDIR).encode(), completed.stderr)
+
     def test_full_disk(self):
         with open("/dev/full", "wb") as full:
             completed = run(b"1 2 1 3\n", stdout=full)
@@ -194,6 +220,41 @@ class Failures(unittest.TestCase):
         finally:
             os.close(write_end)
         self.assert_failed_with_one_line(completed)
+
+
+@unittest.skipIf(ON_WINDOWS, "Unix descriptors")
+class UnusualStandardInput(unittest.TestCase):
+    """Standard input that is no plain blocking stream, or whose bytes come a few at a time, still
+    gives its numbers."""
+
+    def run_with_input_in_pieces(self, pieces, non_blocking=False):
+        read_end, write_end = os.pipe()
+        if non_blocking:
+            flags = fcntl.fcntl(read_end, fcntl.F_GETFL)
+            fcntl.fcntl(read_end, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+        try:
+            process = subprocess.Popen(PROGRAM, stdin=read_end, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, start_new_session=True)
+        finally:
+            os.close(read_end)
+        try:
+            for piece in pieces:
+                time.sleep(0.2)
+                os.write(write_end, piece)
+        except BrokenPipeError:
+            pass  # it gave up before the numbers came, which the assertions below report
+        finally:
+            os.close(write_end)
+        output, errors = process.communicate(timeout=TIMEOUT_SECONDS)
+        self.assertEqual(output, P1 + P2 + P3 + P4 + result_line("5/6"))
+        self.assertEqual(errors, b"")
+        self.assertEqual(process.returncode, 0)
+
+    def test_non_blocking_pipe_whose_numbers_come_later(self):
+        self.run_with_input_in_pieces([b"1 2 ", b"1 3\n"], non_blocking=True)
+
+    def test_byte_order_mark_in_pieces(self):
+        self.run_with_input_in_pieces([BYTE_ORDER_MARK[:1], BYTE_ORDER_MARK[1:], b"1 2 1 3\n"])
 
 
 class HostileInput(unittest.TestCase):

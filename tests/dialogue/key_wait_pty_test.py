@@ -147,6 +147,33 @@ class KeyWait(unittest.TestCase):
             self.assertEqual(session.echoed(), b"", "the key was echoed")
             session.assert_terminal_as_before()
 
+    def test_numbers_typed_on_a_terminal_that_answers_reads_at_once(self):
+        # stty -icanon min 0 time 0: a read of the terminal returns at once, with nothing when
+        # nothing has been typed yet, which is no end of the input.
+        with TerminalSession(self) as session:
+            mode = termios.tcgetattr(session.slave)
+            mode[3] &= ~termios.ICANON
+            mode[6][termios.VMIN] = 0
+            mode[6][termios.VTIME] = 0
+            termios.tcsetattr(session.slave, termios.TCSANOW, mode)
+            session.mode_before = mode
+            session.start(stdin=session.slave)
+            time.sleep(STILL_WAITING_SECONDS)
+            session.type(b"1 2 1 3\n")
+            shown = b""
+            deadline = time.monotonic() + DEADLINE_SECONDS
+            while not shown.endswith(RESULT_LINE) and time.monotonic() < deadline:
+                if select.select([session.process.stdout], [], [], 0.1)[0]:
+                    shown += os.read(session.process.stdout.fileno(), 1024)
+            self.assertTrue(shown.endswith(RESULT_LINE), shown)
+            time.sleep(STILL_WAITING_SECONDS)
+            self.assertIsNone(session.process.poll(), "ended before a key was pressed")
+            session.type(b"k")
+            status, _, errors = session.finish()
+            self.assertEqual(status, 0)
+            self.assertEqual(errors, b"")
+            session.assert_terminal_as_before()
+
     def test_every_kind_of_key_ends_the_wait_whole(self):
         keys = {
             "letter": b"k",
