@@ -67,6 +67,7 @@ void read_every_number(const std::uint8_t* data, std::size_t size) {
     std::int32_t value = 0;
     for (;;) {
         const somma::ReadOutcome outcome = somma::read_whole_number(input, prompts, value);
+        require(outcome != somma::ReadOutcome::output_failed);  // a string stream never fails
         if (outcome == somma::ReadOutcome::end_of_input) {
             return;
         }

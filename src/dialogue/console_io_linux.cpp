@@ -77,12 +77,12 @@ bool wait_until_readable(int fd) {
 // ---------------------------------------------------------------------------------------------
 
 // Signals whose default action ends the process (some of them with a core dump): every one but
-// SIGKILL, which cannot be caught, and SIGPIPE, which the program ignores. The real-time signals,
-// which end the process too, are added from SIGRTMIN to SIGRTMAX.
-constexpr std::array kEndingSignals{SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT,
-                                    SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV, SIGUSR2,   SIGALRM,
-                                    SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
-                                    SIGIO,   SIGPWR,    SIGSYS};
+// SIGKILL, which cannot be caught, and SIGPIPE and SIGXFSZ, which the program ignores (see
+// set_up_standard_streams). The real-time signals, which end the process too, are added from
+// SIGRTMIN to SIGRTMAX.
+constexpr std::array kEndingSignals{
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSYS};
 
 // Signals whose default action stops the process: every one but SIGSTOP, which cannot be caught.
 constexpr std::array kStopSignals{SIGTSTP, SIGTTIN, SIGTTOU};
@@ -404,9 +404,11 @@ KeyReadOutcome wait_in_raw_mode(int terminal, int signals) {
 }  // namespace
 
 void set_up_standard_streams() {
-    // A reader that goes away (a closed pipe) must show up as a failed write, which the dialogue
-    // reports, rather than as a silent death by SIGPIPE.
+    // A reader that goes away (a closed pipe), or a file that may grow no further (ulimit -f),
+    // must show up as a failed write, which the dialogue reports, rather than as a silent death
+    // by SIGPIPE or SIGXFSZ.
     ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 InputRead read_standard_input(std::span<char> buffer) {

@@ -38,7 +38,7 @@ constexpr std::string_view kCommonDenominatorTooLargeMessage =
     "Errore: il minimo comune multiplo dei denominatori supera 2147483647, il limite dei numeri "
     "interi a 32 bit.\n";
 constexpr std::string_view kWriteFailedMessage =
-    "Errore: impossibile scrivere il risultato sullo standard output.\n";
+    "Errore: impossibile scrivere sullo standard output.\n";
 
 bool is_any_value(std::int32_t /*value*/) {
     return true;
@@ -49,16 +49,16 @@ bool is_positive(std::int32_t value) {
 }
 
 // Writes `prompt` and reads a number into `value` until one passes `is_acceptable`; a refused
-// number is asked for again with the same prompt and no comment. Returns false when the input
-// ends first.
-bool ask(InputSource& input, std::ostream& output, std::ostream& errors, std::string_view prompt,
-         bool (*is_acceptable)(std::int32_t), std::int32_t& value) {
+// number is asked for again with the same prompt and no comment. Returns `number` once one is
+// accepted, or why none will be: the input ended first, or the prompt could not be written.
+ReadOutcome ask(InputSource& input, std::ostream& output, std::ostream& errors,
+                std::string_view prompt, bool (*is_acceptable)(std::int32_t), std::int32_t& value) {
     for (;;) {
         output << prompt;
-        switch (read_whole_number(input, output, value)) {
+        switch (const ReadOutcome outcome = read_whole_number(input, output, value)) {
             case ReadOutcome::number:
                 if (is_acceptable(value)) {
-                    return true;
+                    return outcome;
                 }
                 break;
             case ReadOutcome::not_a_number:
@@ -66,7 +66,8 @@ bool ask(InputSource& input, std::ostream& output, std::ostream& errors, std::st
                 discard_rest_of_line(input);
                 break;
             case ReadOutcome::end_of_input:
-                return false;
+            case ReadOutcome::output_failed:
+                return outcome;
         }
     }
 }
@@ -105,12 +106,22 @@ int run_dialogue(InputSource& input, std::ostream& output, std::ostream& errors,
     std::int32_t first_denominator = 0;
     std::int32_t second_numerator = 0;
     std::int32_t second_denominator = 0;
-    const bool all_read =
-        ask(input, output, errors, kFirstNumeratorPrompt, is_any_value, first_numerator) &&
-        ask(input, output, errors, kFirstDenominatorPrompt, is_positive, first_denominator) &&
-        ask(input, output, errors, kSecondNumeratorPrompt, is_any_value, second_numerator) &&
-        ask(input, output, errors, kSecondDenominatorPrompt, is_positive, second_denominator);
-    if (!all_read) {
+    // Each question is asked only while every earlier one was answered.
+    ReadOutcome outcome = ReadOutcome::number;
+    const auto ask_next = [&](std::string_view prompt, bool (*is_acceptable)(std::int32_t),
+                              std::int32_t& value) {
+        if (outcome == ReadOutcome::number) {
+            outcome = ask(input, output, errors, prompt, is_acceptable, value);
+        }
+    };
+    ask_next(kFirstNumeratorPrompt, is_any_value, first_numerator);
+    ask_next(kFirstDenominatorPrompt, is_positive, first_denominator);
+    ask_next(kSecondNumeratorPrompt, is_any_value, second_numerator);
+    ask_next(kSecondDenominatorPrompt, is_positive, second_denominator);
+    if (outcome == ReadOutcome::output_failed) {
+        return fail(errors, kWriteFailedMessage, wait_for_key);
+    }
+    if (outcome != ReadOutcome::number) {
         return fail_on_input(input, errors, wait_for_key);
     }
 
@@ -129,8 +140,7 @@ int run_dialogue(InputSource& input, std::ostream& output, std::ostream& errors,
     write_decimal(output, *common_denominator);
     output << '\n';
     output.flush();
-    // Any failed write, of a prompt or of the result, leaves the stream failed: a result that
-    // never reached its reader is not a success.
+    // A result that never reached its reader is not a success.
     if (!output) {
         return fail(errors, kWriteFailedMessage, wait_for_key);
     }

@@ -60,6 +60,9 @@ std::int32_t clamp_to_whole_number(bool negative, std::uint64_t magnitude) {
 ReadOutcome read_whole_number(std::streambuf& input, std::ostream& pending_output,
                               std::int32_t& value) {
     pending_output.flush();
+    if (!pending_output) {
+        return ReadOutcome::output_failed;
+    }
 
     Traits::int_type c = skip_white_space(input);
     if (Traits::eq_int_type(c, Traits::eof())) {

@@ -8,13 +8,15 @@
 namespace somma {
 
 enum class ReadOutcome {
-    number,        // a number was read (clamped to the 32-bit range if need be)
-    not_a_number,  // the input holds something else at this point; see read_whole_number
-    end_of_input,  // the input ended, or failed, before a number began
+    number,         // a number was read (clamped to the 32-bit range if need be)
+    not_a_number,   // the input holds something else at this point; see read_whole_number
+    end_of_input,   // the input ended, or failed, before a number began
+    output_failed,  // the pending output could not be written, so nothing was read
 };
 
 // Reads the next whole number from `input` into `value`, after flushing `pending_output` so that
-// a prompt written just before is visible while the program waits.
+// a prompt written just before is visible while the program waits. When `pending_output` has
+// failed, nothing is read: nobody would see the prompt, and an answer might never come.
 //
 // Blanks, tabs, line feeds, carriage returns, vertical tabs and form feeds are skipped first.
 // Then at most 15 characters in all are taken: an optional sign, then "0x"/"0X" and hexadecimal

@@ -17,6 +17,7 @@ import resource
 import select
 import shlex
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -219,6 +220,42 @@ class Failures(unittest.TestCase):
             completed = run(b"1 2 1 3\n", stdout=write_end)
         finally:
             os.close(write_end)
+        self.assert_failed_with_one_line(completed)
+
+    def test_a_prompt_that_cannot_be_written_ends_the_asking(self):
+        # Nobody reads the prompts, so nobody will type an answer: the program must not wait for
+        # one. Its standard input stays open and empty, as a terminal's would.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            process = subprocess.Popen(PROGRAM, stdin=subprocess.PIPE, stdout=write_end,
+                                       stderr=subprocess.PIPE, start_new_session=True)
+        finally:
+            os.close(write_end)
+        try:
+            status = process.wait(timeout=10)
+            errors = process.stderr.read()
+        finally:
+            process.kill()
+            process.wait()
+            process.stdin.close()
+            process.stderr.close()
+        self.assertEqual(status, 1)
+        self.assertEqual(len(errors.splitlines()), 1, errors)
+        self.assertTrue(errors.startswith(b"Errore: "), errors)
+
+    @unittest.skipIf(ON_WINDOWS, "a Unix resource limit")
+    def test_file_size_limit(self):
+        # ulimit -f 0: the write fails with EFBIG, after SIGXFSZ, which must not end the program.
+        def no_file_growth():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+        with tempfile.TemporaryFile() as output:
+            completed = subprocess.run(PROGRAM, input=b"1 2 1 3\n", stdout=output,
+                                       stderr=subprocess.PIPE, start_new_session=True,
+                                       preexec_fn=no_file_growth, timeout=TIMEOUT_SECONDS,
+                                       check=False)
         self.assert_failed_with_one_line(completed)
 
 

@@ -191,6 +191,29 @@ TEST(ReadWholeNumberLimits, TakesTheFifteenthCharacterWithoutWaitingForASixteent
     }
 }
 
+// Output that cannot be written, like a pipe nobody reads.
+class BrokenOutput : public std::streambuf {
+protected:
+    int_type overflow(int_type /*c*/) override {
+        return traits_type::eof();
+    }
+    int sync() override {
+        return -1;
+    }
+};
+
+TEST(ReadWholeNumberFlushing, ReadsNothingWhenThePromptCannotBeWritten) {
+    BrokenOutput broken;
+    std::ostream prompts(&broken);
+    prompts << "Inserisci: ";
+    std::stringbuf input("3");
+    std::int32_t value = kUntouched;
+
+    EXPECT_EQ(read_whole_number(input, prompts, value), ReadOutcome::output_failed);
+    EXPECT_EQ(value, kUntouched);
+    EXPECT_EQ(rest_of(input), "3");
+}
+
 TEST(DiscardRestOfLine, DropsThroughTheLineFeedOrToTheEnd) {
     std::stringbuf two_lines("abc 12\n34\n");
     discard_rest_of_line(two_lines);
