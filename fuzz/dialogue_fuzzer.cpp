@@ -9,6 +9,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "dialogue.h"
 #include "whole_number_reader.h"
@@ -25,7 +26,9 @@ public:
     }
 };
 
-void no_key_wait() {}
+std::error_code no_key_wait() {
+    return {};
+}
 
 void require(bool condition) {
     if (!condition) {

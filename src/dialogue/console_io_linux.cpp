@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <iterator>
 #include <optional>
@@ -97,32 +98,70 @@ bool has_default_action(int signal_number) {
 }
 
 // The signals that would end or stop the process while the terminal is in raw mode, and SIGCONT.
-// They are blocked during the wait and read from a signalfd instead, so that the terminal can be
-// restored before the process dies or stops, and raw mode set again when it continues.
+// They are blocked during the wait and taken by the wait itself instead, so that the terminal can
+// be restored before the process dies or stops, and raw mode set again when it continues.
 //
 // Only signals left to their default action are taken: one the program was started ignoring
 // (SIGHUP under nohup, SIGINT and SIGQUIT in a background job of a script) must stay ignored, and
 // a blocked signal would be queued and read even so; one with a handler (a sanitizer's) keeps it.
-sigset_t watched_signals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    const auto watch_if_default = [&](int signal_number) {
+struct WatchedSignals {
+    sigset_t all;     // every one of them, SIGCONT included: blocked during the wait
+    sigset_t ending;  // those whose default action ends the process
+};
+
+WatchedSignals watched_signals() {
+    WatchedSignals watched{};
+    sigemptyset(&watched.all);
+    sigemptyset(&watched.ending);
+    const auto watch_if_default = [&](int signal_number, bool ending) {
         if (has_default_action(signal_number)) {
-            sigaddset(&signals, signal_number);
+            sigaddset(&watched.all, signal_number);
+            if (ending) {
+                sigaddset(&watched.ending, signal_number);
+            }
         }
     };
     for (const int signal_number : kEndingSignals) {
-        watch_if_default(signal_number);
+        watch_if_default(signal_number, true);
     }
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        watch_if_default(signal_number);
+        watch_if_default(signal_number, true);
     }
     for (const int signal_number : kStopSignals) {
-        watch_if_default(signal_number);
+        watch_if_default(signal_number, false);
     }
-    sigaddset(&signals, SIGCONT);
-    return signals;
+    sigaddset(&watched.all, SIGCONT);
+    return watched;
 }
+
+// Where the wait hears of the watched signals. Blocked, they stay pending until the wait takes
+// them. A signalfd lets it sleep until one comes, beside the terminal; without one (no descriptor
+// left to make it, under ulimit -n 4), it looks at the pending signals between short sleeps.
+class SignalRelay {
+public:
+    explicit SignalRelay(const WatchedSignals& watched)
+        : watched_(watched), descriptor_(::signalfd(-1, &watched.all, SFD_CLOEXEC)) {}
+
+    // A watched signal that has come, taken from the pending ones, or 0 when none has.
+    [[nodiscard]] int take() const {
+        const timespec no_wait{};
+        const int signal_number = ::sigtimedwait(&watched_.all, nullptr, &no_wait);
+        return signal_number > 0 ? signal_number : 0;
+    }
+
+    // A descriptor that becomes readable when a watched signal comes, or -1 when there is none.
+    [[nodiscard]] int descriptor() const {
+        return descriptor_.get();
+    }
+
+    [[nodiscard]] const WatchedSignals& watched() const {
+        return watched_;
+    }
+
+private:
+    WatchedSignals watched_;
+    FileDescriptor descriptor_;
+};
 
 // Lets `signal_number`, blocked during the wait and still at its default action, take its course:
 // it is raised again, then let through.
@@ -143,12 +182,19 @@ void deliver(int signal_number) {
 // Stops the process the way the stop signal `signal_number` would have, and returns once it is
 // continued. Returns false when it was not stopped at all: the kernel discards stop signals in a
 // process group that no shell controls any more (an orphaned one).
-bool stop_with(int signal_number) {
-    deliver(signal_number);  // stopped here, until SIGCONT
-    sigset_t just_that;
-    sigemptyset(&just_that);
-    sigaddset(&just_that, signal_number);
-    ::sigprocmask(SIG_BLOCK, &just_that, nullptr);
+//
+// The terminal is the user's while the process is stopped (it was given back, or never taken), so
+// the ending signals are let through meanwhile, as for any stopped program: one that came before,
+// or comes while it is stopped (a shell's kill, timeout's TERM, the HUP of a shell that exits),
+// ends it as soon as it is continued, rather than waiting pending while the process stops again
+// for the terminal.
+bool stop_with(int signal_number, const WatchedSignals& watched) {
+    ::raise(signal_number);  // pending, since it is blocked
+    sigset_t let_through = watched.ending;
+    sigaddset(&let_through, signal_number);
+    sigset_t during_wait;
+    ::sigprocmask(SIG_UNBLOCK, &let_through, &during_wait);  // stopped here, until SIGCONT
+    ::sigprocmask(SIG_SETMASK, &during_wait, nullptr);
     // Continuing a stopped process leaves SIGCONT pending, since it is blocked: taking it here
     // tells whether the process was stopped, and keeps it from being read again as a new event.
     sigset_t continued;
@@ -200,7 +246,7 @@ bool still_in_raw_mode(int terminal, const TerminalModes& modes) {
 // group stops first, as any program that reads the terminal from the background does, until the
 // shell gives it the terminal. Returns false when the terminal cannot be had; it is then not
 // left in raw mode.
-bool take_terminal(int terminal, TerminalModes& modes) {
+bool take_terminal(int terminal, const WatchedSignals& watched, TerminalModes& modes) {
     for (;;) {
         const pid_t foreground = ::tcgetpgrp(terminal);
         if (foreground == -1) {
@@ -212,7 +258,7 @@ bool take_terminal(int terminal, TerminalModes& modes) {
         if (still_in_raw_mode(terminal, modes)) {
             give_terminal_back(terminal, modes);  // a shell that leaves modes alone took it
         }
-        if (!stop_with(SIGTTIN)) {
+        if (!stop_with(SIGTTIN, watched)) {
             return false;
         }
     }
@@ -252,33 +298,52 @@ struct KeyReadOutcome {
     int signal_number = 0;  // the signal that arrived, when the read ended with one
 };
 
+// How long the wait sleeps at most between looks at the pending signals, when it has no signalfd
+// to wake it: short enough that a signal seems to act at once.
+constexpr int kSignalLookIntervalMs = 50;
+
 enum class Readiness { byte, signal, timeout, failure };
 
-Readiness wait_for_input(int terminal, int signals, int timeout_ms) {
-    std::array<pollfd, 2> fds{{{terminal, POLLIN, 0}, {signals, POLLIN, 0}}};
+// Waits until the terminal has a byte to read, or a watched signal comes (its number is then
+// put in `signal_number`), or `timeout_ms` milliseconds have passed (-1: no time limit).
+Readiness wait_for_input(int terminal, const SignalRelay& signals, int timeout_ms,
+                         int& signal_number) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto milliseconds_left = [&] {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    };
     for (;;) {
-        const int ready = ::poll(fds.data(), fds.size(), timeout_ms);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready < 0) {
-            return Readiness::failure;
-        }
-        if (ready == 0) {
-            return Readiness::timeout;
-        }
-        if (fds[1].revents != 0) {
+        signal_number = signals.take();
+        if (signal_number != 0) {
             return Readiness::signal;
         }
-        return Readiness::byte;
+        int sleep_ms = timeout_ms < 0 ? -1 : milliseconds_left();
+        if (signals.descriptor() < 0 && (sleep_ms < 0 || sleep_ms > kSignalLookIntervalMs)) {
+            sleep_ms = kSignalLookIntervalMs;
+        }
+        // poll passes over the entry of a negative descriptor.
+        std::array<pollfd, 2> fds{{{terminal, POLLIN, 0}, {signals.descriptor(), POLLIN, 0}}};
+        const int ready = ::poll(fds.data(), fds.size(), sleep_ms);
+        if (ready < 0 && errno != EINTR) {
+            return Readiness::failure;
+        }
+        if (ready > 0 && fds[0].revents != 0 && fds[1].revents == 0) {
+            return Readiness::byte;
+        }
+        if (ready == 0 && timeout_ms >= 0 && milliseconds_left() == 0) {
+            return Readiness::timeout;
+        }
     }
 }
 
 // One byte of the terminal, or nothing when none came in time, or when a watched signal arrived
 // first or the terminal could not be read (which `outcome` then records).
-std::optional<unsigned char> read_byte(int terminal, int signals, int timeout_ms,
+std::optional<unsigned char> read_byte(int terminal, const SignalRelay& signals, int timeout_ms,
                                        KeyReadOutcome& outcome) {
-    switch (wait_for_input(terminal, signals, timeout_ms)) {
+    int signal_number = 0;
+    switch (wait_for_input(terminal, signals, timeout_ms, signal_number)) {
         case Readiness::byte: {
             unsigned char byte = 0;
             ssize_t count = 0;
@@ -291,13 +356,9 @@ std::optional<unsigned char> read_byte(int terminal, int signals, int timeout_ms
             outcome.ending = KeyReadOutcome::Ending::terminal_unreadable;
             return std::nullopt;
         }
-        case Readiness::signal: {
-            signalfd_siginfo info{};
-            if (::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-                outcome = {KeyReadOutcome::Ending::signal, static_cast<int>(info.ssi_signo)};
-            }
+        case Readiness::signal:
+            outcome = {KeyReadOutcome::Ending::signal, signal_number};
             return std::nullopt;
-        }
         case Readiness::failure:
             outcome.ending = KeyReadOutcome::Ending::terminal_unreadable;
             return std::nullopt;
@@ -324,7 +385,7 @@ int utf8_continuation_count(unsigned char lead) {
 // Reads one key press: its first byte and, for keys that send several bytes (arrows, function
 // and keypad keys as escape sequences, Alt+key, non-ASCII letters in UTF-8), the rest of them,
 // so that nothing of the key is left for the shell to read after the program has ended.
-KeyReadOutcome read_one_key(int terminal, int signals) {
+KeyReadOutcome read_one_key(int terminal, const SignalRelay& signals) {
     KeyReadOutcome outcome;
     const auto next = [&](int timeout_ms) {
         return read_byte(terminal, signals, timeout_ms, outcome);
@@ -376,16 +437,16 @@ KeyReadOutcome read_one_key(int terminal, int signals) {
 // The wait, from raw mode to the mode restored. A signal that stops the process gives the
 // terminal back before it stops; SIGCONT takes it again. Ends with a key, with a terminal that
 // cannot be had or read, or with a signal that should now end the process.
-KeyReadOutcome wait_in_raw_mode(int terminal, int signals) {
+KeyReadOutcome wait_in_raw_mode(int terminal, const SignalRelay& signals) {
     using Ending = KeyReadOutcome::Ending;
     TerminalModes modes;
-    if (!take_terminal(terminal, modes)) {
+    if (!take_terminal(terminal, signals.watched(), modes)) {
         return {Ending::terminal_unreadable};
     }
     for (;;) {
         const KeyReadOutcome outcome = read_one_key(terminal, signals);
         if (outcome.ending == Ending::signal && outcome.signal_number == SIGCONT) {
-            if (!take_terminal(terminal, modes)) {
+            if (!take_terminal(terminal, signals.watched(), modes)) {
                 return {Ending::terminal_unreadable};
             }
             continue;
@@ -394,8 +455,8 @@ KeyReadOutcome wait_in_raw_mode(int terminal, int signals) {
         if (outcome.ending != Ending::signal || !is_stop_signal(outcome.signal_number)) {
             return outcome;
         }
-        stop_with(outcome.signal_number);
-        if (!take_terminal(terminal, modes)) {
+        stop_with(outcome.signal_number, signals.watched());
+        if (!take_terminal(terminal, signals.watched(), modes)) {
             return {Ending::terminal_unreadable};
         }
     }
@@ -410,7 +471,6 @@ void set_up_standard_streams() {
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
 }
-
 InputRead read_standard_input(std::span<char> buffer) {
     for (;;) {
         const ssize_t count = ::read(STDIN_FILENO, buffer.data(), buffer.size());
@@ -433,24 +493,28 @@ InputRead read_standard_input(std::span<char> buffer) {
     }
 }
 
-void wait_for_key() {
+std::error_code wait_for_key() {
     const FileDescriptor terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!terminal.is_open()) {
-        return;  // no controlling terminal: no keyboard to wait for
-    }
-    const sigset_t signals = watched_signals();
-    sigset_t previous_mask;
-    if (::sigprocmask(SIG_BLOCK, &signals, &previous_mask) != 0) {
-        return;
-    }
-    const FileDescriptor signal_source(::signalfd(-1, &signals, SFD_CLOEXEC));
-    if (signal_source.is_open()) {
-        const KeyReadOutcome outcome = wait_in_raw_mode(terminal.get(), signal_source.get());
-        if (outcome.ending == KeyReadOutcome::Ending::signal) {
-            die_of(outcome.signal_number);
+        // Without a controlling terminal there is no keyboard to wait for. But a terminal that
+        // is there and cannot be opened for want of a descriptor (ulimit -n 3) is worth a word.
+        const int reason = errno;
+        if (reason == EMFILE || reason == ENFILE) {
+            return {reason, std::generic_category()};
         }
+        return {};
+    }
+    const WatchedSignals watched = watched_signals();
+    sigset_t previous_mask;
+    if (::sigprocmask(SIG_BLOCK, &watched.all, &previous_mask) != 0) {
+        return {errno, std::generic_category()};
+    }
+    const KeyReadOutcome outcome = wait_in_raw_mode(terminal.get(), SignalRelay(watched));
+    if (outcome.ending == KeyReadOutcome::Ending::signal) {
+        die_of(outcome.signal_number);
     }
     ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+    return {};
 }
 
 }  // namespace somma

@@ -100,14 +100,14 @@ InputRead read_standard_input(std::span<char> buffer) {
     return {static_cast<std::size_t>(count), {}};
 }
 
-void wait_for_key() {
+std::error_code wait_for_key() {
     const ConsoleInput console;
     if (!console.is_open()) {
-        return;  // no console: no keyboard to wait for
+        return {};  // no console: no keyboard to wait for
     }
     DWORD saved_mode = 0;
     if (!::GetConsoleMode(console.get(), &saved_mode)) {
-        return;
+        return {};  // CONIN$ is no console here
     }
     // Mode 0: no line editing, no echo, and Ctrl+C arrives as an ordinary key, not as a signal.
     ::SetConsoleMode(console.get(), 0);
@@ -120,6 +120,7 @@ void wait_for_key() {
         }
     }
     ::SetConsoleMode(console.get(), saved_mode);
+    return {};
 }
 
 }  // namespace somma

@@ -39,6 +39,15 @@ constexpr std::string_view kCommonDenominatorTooLargeMessage =
     "interi a 32 bit.\n";
 constexpr std::string_view kWriteFailedMessage =
     "Errore: impossibile scrivere sullo standard output.\n";
+// Followed by the system's reason, in parentheses, and a full stop. A warning, not an error: the
+// run has done its work.
+constexpr std::string_view kKeyWaitFailedMessage =
+    "Attenzione: impossibile attendere un tasto sul terminale";
+
+// `text`, then the system's reason for `failure` in parentheses, a full stop and the line end.
+std::string with_reason(std::string_view text, const std::error_code& failure) {
+    return std::string(text).append(" (").append(failure.message()).append(").\n");
+}
 
 bool is_any_value(std::int32_t /*value*/) {
     return true;
@@ -80,10 +89,18 @@ void write_decimal(std::ostream& output, std::int64_t number) {
     output.write(digits.data(), end - digits.data());
 }
 
+// Waits for the key, and says so when there is a keyboard that cannot be read.
+void wait_for_key_on(std::ostream& errors, KeyWait wait_for_key) {
+    if (const std::error_code failure = wait_for_key()) {
+        errors << with_reason(kKeyWaitFailedMessage, failure);
+        errors.flush();
+    }
+}
+
 int fail(std::ostream& errors, std::string_view message, KeyWait wait_for_key) {
     errors << message;
     errors.flush();
-    wait_for_key();
+    wait_for_key_on(errors, wait_for_key);
     return 1;
 }
 
@@ -93,9 +110,7 @@ int fail_on_input(const InputSource& input, std::ostream& errors, KeyWait wait_f
     if (!failure) {
         return fail(errors, kInputEndedMessage, wait_for_key);
     }
-    const std::string message =
-        std::string(kReadFailedMessage).append(" (").append(failure.message()).append(").\n");
-    return fail(errors, message, wait_for_key);
+    return fail(errors, with_reason(kReadFailedMessage, failure), wait_for_key);
 }
 
 }  // namespace
@@ -145,7 +160,7 @@ int run_dialogue(InputSource& input, std::ostream& output, std::ostream& errors,
         return fail(errors, kWriteFailedMessage, wait_for_key);
     }
 
-    wait_for_key();
+    wait_for_key_on(errors, wait_for_key);
     return 0;
 }
 

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <ostream>
+#include <system_error>
 
 #include "standard_input.h"
 
 namespace somma {
 
-using KeyWait = void (*)();
+// Waits for the closing key press: returns the system's reason when there is a keyboard that it
+// cannot read, and nothing otherwise (a key was pressed, or there is no keyboard at all).
+using KeyWait = std::error_code (*)();
 
 // Asks for two fractions on `output`, reading them from `input`, writes their sum over the least
 // common multiple of the denominators, then calls `wait_for_key`. Problems the user should know
@@ -15,7 +18,8 @@ using KeyWait = void (*)();
 // cannot be written or computed) are explained on `errors`, which never carries anything else.
 //
 // Returns the exit status: 0 when the result line was written, 1 otherwise. The key wait happens
-// either way, so a console window opened just for the program stays open long enough to read.
+// either way, so a console window opened just for the program stays open long enough to read;
+// a keyboard that cannot be read is mentioned on `errors` and changes nothing else.
 int run_dialogue(InputSource& input, std::ostream& output, std::ostream& errors,
                  KeyWait wait_for_key);
 

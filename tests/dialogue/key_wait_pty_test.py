@@ -7,6 +7,7 @@ side, reads there whatever would be echoed, and checks the terminal's mode throu
 
 The program comes from SOMMA_FRAZIONI (set by CTest). SOMMA_FRAZIONI_RUNNER, if set, is a command
 to run it with (an emulator that runs it in its own process, such as qemu-user).
+SOMMA_FRAZIONI_SANITIZED says that it was built with the sanitizers.
 """
 
 import ctypes
@@ -70,7 +71,7 @@ class TerminalSession:
         os.close(self.master)
         os.close(self.slave)
 
-    def start(self, stdin=subprocess.PIPE, ignored_signal=None):
+    def start(self, stdin=subprocess.PIPE, ignored_signal=None, file_limit=None):
         slave = self.slave
 
         def take_terminal():
@@ -80,6 +81,8 @@ class TerminalSession:
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
             if ignored_signal is not None:
                 signal.signal(ignored_signal, signal.SIG_IGN)
+            if file_limit is not None:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (file_limit, file_limit))
 
         self.process = subprocess.Popen(
             PROGRAM,
@@ -282,6 +285,27 @@ class KeyWait(unittest.TestCase):
             self.assertEqual(session.echoed(), b"")
             session.assert_terminal_as_before()
 
+    @unittest.skipIf(os.environ.get("SOMMA_FRAZIONI_SANITIZED"),
+                     "the sanitizers' runtime needs descriptors of its own (UBSan makes a pipe to "
+                     "look at memory, and without one reports any object as invalid)")
+    def test_waits_with_no_descriptor_to_spare(self):
+        # ulimit -n 4: standard input, output and error, and the terminal, and nothing more. The
+        # wait still takes one key, and still restores the terminal before a signal ends it.
+        for ending in ("a key", "SIGTERM"):
+            with self.subTest(ending=ending), TerminalSession(self) as session:
+                session.start(file_limit=4)
+                session.wait_until_waiting_for_key()
+                if ending == "a key":
+                    session.type(b"k")
+                else:
+                    session.process.send_signal(signal.SIGTERM)
+                status, output, errors = session.finish()
+                self.assertEqual(status, 0 if ending == "a key" else -signal.SIGTERM)
+                self.assertTrue(output.endswith(RESULT_LINE))
+                self.assertEqual(errors, b"")
+                self.assertEqual(session.echoed(), b"")
+                session.assert_terminal_as_before()
+
     def test_a_signal_ignored_at_start_stays_ignored(self):
         # As under nohup: the program was started ignoring SIGHUP, so it does not die of it.
         with TerminalSession(self) as session:
@@ -455,8 +479,13 @@ class JobControl(unittest.TestCase):
         return signal.Signals(os.WSTOPSIG(status)).name
 
     def wait_ended(self, job):
+        """The job's exit status (negative: the signal it died of), or what it did instead."""
         status = self.wait_for(job)
-        return None if status is None else os.waitstatus_to_exitcode(status)
+        if status is None:
+            return "still running"
+        if os.WIFSTOPPED(status):
+            return "stopped by " + signal.Signals(os.WSTOPSIG(status)).name
+        return os.waitstatus_to_exitcode(status)
 
     @staticmethod
     def result_line_written(output) -> bool:
@@ -528,6 +557,64 @@ class JobControl(unittest.TestCase):
             "echoed": "",
             "result line written": True,
             "terminal as at the start": False,  # the user's change stays
+        })
+
+    def test_a_background_job_at_the_key_wait_dies_of_an_ending_signal(self):
+        # As for any program that reads the terminal from the background: stopped there, it
+        # dies of an ending signal once continued (the shell's kill sends SIGCONT after TERM or
+        # HUP), without ever having taken the terminal.
+        for ending in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            def scenario(master, slave):
+                job, output = self.start_job(slave, foreground=False)
+                report = {"stopped by": self.wait_stopped(job)}
+                os.kill(job, ending)
+                os.killpg(job, signal.SIGCONT)
+                report["exit status"] = self.wait_ended(job)
+                report["result line written"] = self.result_line_written(output)
+                return report
+
+            with self.subTest(signal=ending.name):
+                self.assertEqual(self.run_shell(scenario), {
+                    "stopped by": "SIGTTIN",
+                    "exit status": -ending,
+                    "result line written": True,
+                    "terminal as at the start": True,
+                })
+
+    def test_timeout_ends_a_key_wait_it_put_in_the_background(self):
+        # A script in the foreground runs `timeout 2 somma-frazioni`: timeout puts the program in
+        # a group of its own, in the background, where the key wait stops it; after two seconds
+        # timeout sends it SIGTERM and SIGCONT, and must end with status 124.
+        def scenario(master, slave):
+            numbers_read, numbers_write = os.pipe()
+            os.write(numbers_write, b"1 2 1 3\n")
+            os.close(numbers_write)
+            go_read, go_write = os.pipe()
+            script = os.fork()
+            if script == 0:
+                os.setpgid(0, 0)
+                os.read(go_read, 1)
+                signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                timeout = os.fork()
+                if timeout == 0:
+                    os.dup2(numbers_read, 0)
+                    devnull = os.open(os.devnull, os.O_WRONLY)
+                    os.dup2(devnull, 1)
+                    os.dup2(devnull, 2)
+                    os.execvp("timeout", ["timeout", "2"] + PROGRAM)
+                os._exit(os.waitstatus_to_exitcode(os.waitpid(timeout, 0)[1]))
+            self.jobs.append(script)
+            os.close(numbers_read)
+            os.setpgid(script, script)
+            os.tcsetpgrp(slave, script)
+            os.write(go_write, b"!")
+            report = {"exit status of timeout": self.wait_ended(script)}
+            os.tcsetpgrp(slave, os.getpgrp())
+            return report
+
+        self.assertEqual(self.run_shell(scenario), {
+            "exit status of timeout": 124,
+            "terminal as at the start": True,
         })
 
     def test_stopped_by_sigstop_then_continued_in_the_background(self):
