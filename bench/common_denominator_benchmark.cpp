@@ -5,10 +5,13 @@
 // test differs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <map>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,8 +53,19 @@ std::vector<std::string> search_names() {
     return names;
 }
 
+// How many candidates the search tests: from the larger denominator up to the answer, or to
+// 2147483647 when there is none.
+std::uint64_t candidates_tested(const Pair& pair) {
+    const std::int64_t larger = std::max(pair.a, pair.b);
+    const std::int64_t answer =
+        std::min<std::int64_t>(std::lcm(std::int64_t{pair.a}, std::int64_t{pair.b}),
+                               std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::uint64_t>(answer - larger + 1);
+}
+
 // Collects the median time of each benchmark and, after the usual table, prints the ratio of
-// the plain loop's time to each search's for every pair.
+// the plain loop's time to each search's for every pair, and for the long searches the time and
+// the processor cycles that each search spends on 64 candidates.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -60,13 +74,20 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+                medians_[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             }
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
+        print_ratios();
+        print_cost_of_64_candidates();
+    }
+
+private:
+    void print_ratios() const {
         const std::vector<std::string> names = search_names();
         std::cout << "\nplain loop time / search time (medians, same run):\n"
                   << std::setw(34) << std::left << "" << std::right;
@@ -89,8 +110,35 @@ public:
         }
     }
 
-private:
-    std::map<std::string, double> medians_;
+    // The cycles are the time multiplied by the clock rate that Google Benchmark reads from the
+    // system, which may be the nominal rate rather than the one the processor ran at.
+    void print_cost_of_64_candidates() const {
+        const double hertz = benchmark::CPUInfo::Get().cycles_per_second;
+        std::cout << "\nper 64 candidates, nanoseconds / cycles at " << std::fixed
+                  << std::setprecision(0) << hertz / 1e6 << " MHz (medians, same run):\n"
+                  << std::setw(34) << std::left << "" << std::right;
+        const std::vector<std::string> names = search_names();
+        for (const std::string& name : names) {
+            std::cout << std::setw(14) << name;
+        }
+        std::cout << '\n';
+        for (const Pair& pair : pairs()) {
+            if (!pair.slow) {
+                continue;
+            }
+            const double blocks = static_cast<double>(candidates_tested(pair)) / 64;
+            std::cout << "  " << std::left << std::setw(32) << pair.label << std::right;
+            for (const std::string& name : names) {
+                const auto timed = medians_.find(name + "/" + pair.label);
+                const double seconds = timed == medians_.end() ? 0.0 : timed->second / blocks;
+                std::cout << std::setw(8) << std::setprecision(2) << seconds * 1e9 << " /"
+                          << std::setw(6) << std::setprecision(1) << seconds * hertz;
+            }
+            std::cout << '\n';
+        }
+    }
+
+    std::map<std::string, double> medians_;  // seconds
 };
 
 template <typename Search>
@@ -103,7 +151,7 @@ void register_search(const std::string& name, Search search, const Pair& pair) {
         });
     benchmark->Repetitions(3)->ReportAggregatesOnly(true);
     if (pair.slow) {
-        benchmark->Iterations(1)->Unit(benchmark::kSecond);
+        benchmark->Iterations(1)->Unit(benchmark::kMillisecond);
     } else {
         benchmark->Unit(benchmark::kNanosecond);
     }

@@ -7,12 +7,18 @@
 // next multiple of that denominator: a candidate is a multiple exactly when its gap is zero, and
 // the gap of a later candidate follows from the current one by a subtraction.
 //
-// Candidates are tested a block of kBlock at a time, every lane of the block doing the same work,
-// which the compiler turns into vector instructions of whatever width the function is compiled
-// for; only the block that holds the answer is then looked at one candidate at a time. For a
-// denominator of at least kBlock, candidate `offset` of a block is a multiple exactly when
-// `offset` equals the block's gap. A smaller denominator can have several multiples in one block,
-// so its lanes look the answer up in a table of its multiples instead.
+// Candidates are tested a word of 32 at a time, one bit each. For each denominator, bit `offset`
+// of a word is set exactly when candidate `offset` of the word is a multiple of it: the pattern
+// of its multiples (bits 0, d, 2d, ... for a denominator d below 32; bit 0 alone for a larger
+// one) shifted up by the gap, so that a larger denominator sets one bit, at the gap, or none when
+// the gap is 32 or more. The candidates that are multiples of both are the AND of the two words.
+//
+// Many words are formed side by side, in the lanes of vector registers, each with its own chain
+// of gaps: the word k words further on has its gaps stepped by 32k, so every lane steps by the
+// same amount from one iteration to the next, with two additions and a minimum and no branch.
+// The ANDs of an iteration's words are ORed together and tested once. Only the iteration that
+// holds a common multiple, or that would reach past 2147483647, is then gone through again word
+// by word, in order, and the lowest bit of the first word with one is the answer.
 //
 // Everything here is inline so that each variant can compile the whole search into itself with
 // its own instruction set (see search_variants_*.cpp).
@@ -20,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -31,9 +38,11 @@ namespace somma::search {
 
 constexpr std::uint32_t kLargestWholeNumber = std::numeric_limits<std::int32_t>::max();
 
-constexpr std::uint32_t kBlock = 64;
+// Candidates tested by one word, one bit each.
+constexpr std::uint32_t kWordBits = 32;
 
-// Where the search stands.
+// Where the search stands: a candidate, and the gap from it to the next multiple of each
+// denominator.
 struct SearchPosition {
     std::uint32_t candidate;
     std::uint32_t gap_to_larger;
@@ -46,68 +55,22 @@ inline SearchPosition first_position(std::uint32_t larger, std::uint32_t smaller
     return {larger, 0, (smaller - larger % smaller) % smaller};
 }
 
-// Entry j is 1 when j is a multiple of the denominator the table was made for, for every j that
-// a block can ask about: a block starts at most denominator - 1 past a multiple.
-using MultiplesTable = std::array<std::uint32_t, std::size_t{2} * kBlock>;
-
-inline MultiplesTable multiples_table(std::uint32_t denominator) {
-    MultiplesTable table{};
-    for (std::size_t j = 0; j < table.size(); j += denominator) {
-        table[j] = 1;
-    }
-    return table;
-}
-
-// Unsigned flags rather than bool, and no early exit, so that these loops vectorise.
-
-// For denominators of at least kBlock: each has at most one multiple in the block, at its gap.
-inline bool block_holds_common_multiple(std::uint32_t gap_to_larger, std::uint32_t gap_to_smaller) {
-    std::uint32_t hits = 0;
-    for (std::uint32_t offset = 0; offset < kBlock; ++offset) {
-        hits |= static_cast<std::uint32_t>(offset == gap_to_larger) &
-                static_cast<std::uint32_t>(offset == gap_to_smaller);
-    }
-    return hits != 0;
-}
-
-// For a larger denominator of at least kBlock and a smaller one below it: entry `offset` of
-// `smaller_multiples_from_block` is 1 when candidate `offset` of the block is a multiple of the
-// smaller one. A contiguous window, so that every lane's look-up is one plain vector load.
-inline bool block_holds_common_multiple(
-    std::uint32_t gap_to_larger,
-    std::span<const std::uint32_t, kBlock> smaller_multiples_from_block) {
-    std::uint32_t hits = 0;
-    for (std::uint32_t offset = 0; offset < kBlock; ++offset) {
-        hits |= static_cast<std::uint32_t>(offset == gap_to_larger) &
-                smaller_multiples_from_block[offset];
-    }
-    return hits != 0;
-}
-
-// The gap to the next multiple of `denominator`, `step` candidates further on, for a step no
-// larger than the denominator (1, or kBlock % denominator for a whole block): the gap wraps at
-// most once and nothing overflows.
+// The gap to the next multiple of `denominator`, `step` candidates further on, for a step below
+// the denominator: the gap wraps at most once and nothing overflows.
 inline std::uint32_t step_gap(std::uint32_t gap, std::uint32_t step, std::uint32_t denominator) {
     return gap >= step ? gap - step : gap + (denominator - step);
 }
 
-// Moves `position` on, a block at a time, to the first block that `holds_answer`, or to the last
-// full block below the bound: a block is skipped only while the candidate after it is still
-// within the bound, so that the candidate never steps past INT32_MAX.
-template <typename BlockTest>
-void skip_blocks_without_answer(SearchPosition& position, std::uint32_t larger,
-                                std::uint32_t smaller, BlockTest holds_answer) {
-    const std::uint32_t larger_block_step = kBlock % larger;
-    const std::uint32_t smaller_block_step = kBlock % smaller;
-    while (kLargestWholeNumber - position.candidate >= kBlock && !holds_answer(position)) {
-        position.candidate += kBlock;
-        position.gap_to_larger = step_gap(position.gap_to_larger, larger_block_step, larger);
-        position.gap_to_smaller = step_gap(position.gap_to_smaller, smaller_block_step, smaller);
-    }
+// The same with no branch, for the lanes: both sums are formed and the smaller kept. When the gap
+// is at least the step, gap - step is below the denominator and gap + (denominator - step) is
+// not; otherwise gap - step wraps to a number above any denominator.
+inline std::uint32_t step_gap_in_lane(std::uint32_t gap, std::uint32_t step,
+                                      std::uint32_t denominator) {
+    return std::min(gap - step, gap + (denominator - step));
 }
 
-// One candidate at a time from `position`: in the block that holds the answer, for two
-// denominators below the block size, and for the last candidates below the bound.
+// One candidate at a time from `position`, for two denominators below 64: a few thousand
+// candidates at most, for which a word would not pay.
 inline std::optional<std::int32_t> search_one_by_one(SearchPosition position, std::uint32_t larger,
                                                      std::uint32_t smaller) {
     for (;;) {
@@ -123,34 +86,139 @@ inline std::optional<std::int32_t> search_one_by_one(SearchPosition position, st
     }
 }
 
-// The whole search, for denominators with larger >= smaller >= 1: the smallest common multiple
-// from `larger` up to INT32_MAX, or nothing when there is none in that range.
-inline std::optional<std::int32_t> search_by_blocks(std::uint32_t larger, std::uint32_t smaller) {
-    SearchPosition position = first_position(larger, smaller);
-    if (smaller >= kBlock) {
-        skip_blocks_without_answer(position, larger, smaller, [](const SearchPosition& at) {
-            return block_holds_common_multiple(at.gap_to_larger, at.gap_to_smaller);
-        });
-    } else if (larger >= kBlock) {
-        const MultiplesTable smaller_multiples = multiples_table(smaller);
-        skip_blocks_without_answer(position, larger, smaller, [&](const SearchPosition& at) {
-            // Candidate `offset` is a multiple of the smaller denominator exactly when
-            // offset - gap is, that is when entry offset + (smaller - gap) of the table is set.
-            const std::span<const std::uint32_t, kBlock> window(
-                smaller_multiples.begin() + (smaller - at.gap_to_smaller), kBlock);
-            return block_holds_common_multiple(at.gap_to_larger, window);
-        });
+// A denominator as the words see it.
+struct Denominator {
+    std::uint32_t value;
+    // Its multiples among the 32 candidates of a word that starts at one: bits 0, d, 2d, ...
+    std::uint32_t multiples;
+};
+
+inline Denominator denominator_for_words(std::uint32_t value) {
+    std::uint32_t multiples = 0;
+    for (std::uint32_t offset = 0; offset < kWordBits; offset += value) {
+        multiples |= std::uint32_t{1} << offset;
     }
-    return search_one_by_one(position, larger, smaller);
+    return {value, multiples};
 }
 
-// One compiled form of search_by_blocks.
+// The bits of the candidates of a word that are multiples of `denominator`, its gap at the
+// word's first candidate being `gap`.
+inline std::uint32_t multiples_in_word(const Denominator& denominator, std::uint32_t gap) {
+    return gap < kWordBits ? denominator.multiples << gap : 0;
+}
+
+// The gaps at the first candidates of `kLanes` words in a row, the first word's gap being `gap`.
+template <std::size_t kLanes>
+std::array<std::uint32_t, kLanes> lane_gaps(std::uint32_t gap, const Denominator& denominator) {
+    const std::uint32_t word_step = kWordBits % denominator.value;
+    std::array<std::uint32_t, kLanes> gaps{};
+    for (std::uint32_t& lane_gap : gaps) {
+        lane_gap = gap;
+        gap = step_gap(gap, word_step, denominator.value);
+    }
+    return gaps;
+}
+
+// How far a lane's gap steps from one iteration of `lanes` words to the next.
+inline std::uint32_t iteration_step(std::size_t lanes, const Denominator& denominator) {
+    return static_cast<std::uint32_t>(kWordBits * lanes % denominator.value);
+}
+
+// Whether an iteration of `lanes` words from `candidate`, and the first candidate after it, lie
+// within the bound: only then may the search step past the iteration, and it never steps beyond.
+inline bool iteration_fits(std::uint32_t candidate, std::size_t lanes) {
+    return kLargestWholeNumber - candidate >= kWordBits * lanes;
+}
+
+// The end of every search: from `position`, a word at a time, in order, the first common
+// multiple, or nothing when there is none up to the bound. The variants come here for the
+// iteration that holds the answer, or that reaches the bound.
+inline std::optional<std::int32_t> search_word_by_word(SearchPosition position,
+                                                       const Denominator& larger,
+                                                       const Denominator& smaller) {
+    const std::uint32_t larger_step = kWordBits % larger.value;
+    const std::uint32_t smaller_step = kWordBits % smaller.value;
+    for (;;) {
+        const std::uint32_t common = multiples_in_word(larger, position.gap_to_larger) &
+                                     multiples_in_word(smaller, position.gap_to_smaller);
+        if (common != 0) {
+            // At most 31 past a candidate within the bound: no overflow.
+            const std::uint32_t answer =
+                position.candidate + static_cast<std::uint32_t>(std::countr_zero(common));
+            if (answer > kLargestWholeNumber) {
+                return std::nullopt;
+            }
+            return static_cast<std::int32_t>(answer);
+        }
+        if (!iteration_fits(position.candidate, 1)) {
+            return std::nullopt;
+        }
+        position.candidate += kWordBits;
+        position.gap_to_larger = step_gap(position.gap_to_larger, larger_step, larger.value);
+        position.gap_to_smaller = step_gap(position.gap_to_smaller, smaller_step, smaller.value);
+    }
+}
+
+// How the lanes of the plain C++ search are laid out for the compiler: as loops that its
+// vectoriser turns into vector instructions, or unrolled, for a target whose registers hold one
+// word each.
+enum class LaneLayout { vector, scalar };
+
+// The search in plain C++, `kLanes` words an iteration, each lane an array element: what the
+// compiler makes of it for the target's own instruction set (NEON on aarch64, plain registers on
+// i686). For denominators with larger >= smaller >= 1.
+template <std::size_t kLanes, LaneLayout kLayout>
+std::optional<std::int32_t> search_in_plain_lanes(std::uint32_t larger_value,
+                                                  std::uint32_t smaller_value) {
+    const Denominator larger = denominator_for_words(larger_value);
+    const Denominator smaller = denominator_for_words(smaller_value);
+    SearchPosition position = first_position(larger_value, smaller_value);
+    std::array<std::uint32_t, kLanes> larger_gaps = lane_gaps<kLanes>(0, larger);
+    std::array<std::uint32_t, kLanes> smaller_gaps =
+        lane_gaps<kLanes>(position.gap_to_smaller, smaller);
+    const std::uint32_t larger_step = iteration_step(kLanes, larger);
+    const std::uint32_t smaller_step = iteration_step(kLanes, smaller);
+    const auto common_multiples = [&](std::size_t lane) {
+        return multiples_in_word(larger, larger_gaps[lane]) &
+               multiples_in_word(smaller, smaller_gaps[lane]);
+    };
+    // Unsigned flags, no early exit and no branch in the lanes, so that these loops vectorise.
+    while (iteration_fits(position.candidate, kLanes)) {
+        std::uint32_t common = 0;
+        if constexpr (kLayout == LaneLayout::vector) {
+            // Kept a loop for the vectoriser: g++ would unroll it first, and an OR of unrolled
+            // terms is no longer a reduction that it vectorises.
+#pragma GCC unroll 1
+            for (std::size_t lane = 0; lane < kLanes; ++lane) {
+                common |= common_multiples(lane);
+            }
+        } else {
+            for (std::size_t lane = 0; lane < kLanes; ++lane) {
+                common |= common_multiples(lane);
+            }
+        }
+        if (common != 0) {
+            break;
+        }
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            larger_gaps[lane] = step_gap_in_lane(larger_gaps[lane], larger_step, larger.value);
+            smaller_gaps[lane] = step_gap_in_lane(smaller_gaps[lane], smaller_step, smaller.value);
+        }
+        position.candidate += static_cast<std::uint32_t>(kWordBits * kLanes);
+    }
+    position.gap_to_larger = larger_gaps[0];
+    position.gap_to_smaller = smaller_gaps[0];
+    return search_word_by_word(position, larger, smaller);
+}
+
+// One compiled form of the search.
 using SearchFunction = std::optional<std::int32_t> (*)(std::uint32_t larger, std::uint32_t smaller);
 
 struct SearchVariant {
     std::string_view name;  // the instruction set it is compiled for, as the benchmark names it
     SearchFunction search;  // larger >= smaller >= 1
     bool (*runs_here)();    // whether this processor (and its operating system) can run it
+    std::uint32_t candidates_per_iteration;  // tested at once, before a single test for the lot
 };
 
 // `variant`'s common denominator of two positive denominators given in either order, as
@@ -165,7 +233,7 @@ inline std::optional<std::int32_t> least_common_multiple_with(const SearchVarian
 // every processor the program itself runs on. Defined once per architecture family.
 std::span<const SearchVariant> search_variants();
 
-// The first variant of search_variants() that this processor runs.
+// Which variant of search_variants() this processor runs fastest: the first that it runs.
 SearchFunction fastest_variant_here();
 
 }  // namespace somma::search

@@ -21,6 +21,9 @@ SearchFunction fastest_variant_here() {
 
 namespace {
 
+// Below this larger denominator, the search goes one candidate at a time.
+constexpr std::uint32_t kShortSearchLimit = 64;
+
 // Searches with the fastest variant this processor runs: chosen on the first long search, then
 // kept for the rest of the run, since the processor does not change under a running program. Out
 // of line, so that the guard of the choice does not cost the short searches a stack frame.
@@ -41,8 +44,8 @@ std::optional<std::int32_t> least_common_multiple(std::int32_t a, std::int32_t b
     }
     const auto larger = static_cast<std::uint32_t>(std::max(a, b));
     const auto smaller = static_cast<std::uint32_t>(std::min(a, b));
-    if (larger < search::kBlock) {
-        // At most a few thousand candidates: not worth a block, nor an indirect call.
+    if (larger < kShortSearchLimit) {
+        // At most a few thousand candidates: not worth the words, nor an indirect call.
         return search::search_one_by_one(search::first_position(larger, smaller), larger, smaller);
     }
     return search_with_chosen_variant(larger, smaller);

@@ -1,16 +1,25 @@
-// Processors without a variant of their own: the search as the compiler makes it for the target,
-// vectorised with whatever the target's baseline offers (NEON on aarch64, for instance).
+// Processors without a variant of their own: the search in plain C++, as the compiler makes it for
+// the target, vectorised with whatever the target's baseline offers (NEON on aarch64, whose
+// vector shift by a count of 32 or more gives 0 as the words need).
 #include "common_multiple_search.h"
 
 namespace somma::search {
 
 namespace {
 
+// Four registers of four words on a 128-bit vector unit.
+constexpr std::size_t kLanes = 16;
+
+[[gnu::flatten]] std::optional<std::int32_t> search_portable(std::uint32_t larger,
+                                                             std::uint32_t smaller) {
+    return search_in_plain_lanes<kLanes, LaneLayout::vector>(larger, smaller);
+}
+
 bool always() {
     return true;
 }
 
-constexpr SearchVariant kVariants[] = {{"portable", search_by_blocks, always}};
+constexpr SearchVariant kVariants[] = {{"portable", search_portable, always, kWordBits* kLanes}};
 
 }  // namespace
 

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "common_multiple_search.h"
 #include "plain_common_multiple_search.h"
@@ -85,6 +87,16 @@ protected:
                   reference::plain_least_common_multiple(a, b))
             << a << " and " << b;
     }
+
+    // For searches too long to repeat with two divisions per candidate: the answer the plain
+    // search would give, worked out from the greatest common divisor.
+    static void expect_least_common_multiple(std::int32_t a, std::int32_t b) {
+        const std::int64_t multiple = std::lcm(std::int64_t{a}, std::int64_t{b});
+        const std::optional<std::int32_t> expected =
+            multiple <= kMost ? std::optional(static_cast<std::int32_t>(multiple)) : std::nullopt;
+        EXPECT_EQ(search::least_common_multiple_with(GetParam(), a, b), expected)
+            << a << " and " << b;
+    }
 };
 
 TEST_P(SearchVariantAgreement, MatchesThePlainSearchOnChosenPairs) {
@@ -138,6 +150,60 @@ TEST_P(SearchVariantAgreement, MatchesThePlainSearchOnPseudoRandomPairs) {
     for (int i = 0; i < 1000; ++i) {
         // Near the bound: the search usually runs out there, a few thousand candidates on.
         expect_same_as_plain_search(kMost - draw(0, 5000), draw(1, kMost));
+    }
+}
+
+TEST_P(SearchVariantAgreement, FindsAnswersInTheFirstAndLastWordOfAnIteration) {
+    // The variant tests an iteration's words all at once, then the one that holds the answer
+    // word by word: answers at either edge of an iteration, the first one and later ones.
+    const std::int64_t iteration = GetParam().candidates_per_iteration;
+    constexpr std::int64_t kWord = search::kWordBits;
+    constexpr int kWanted = 3;  // pairs for each edge of each of the first three iterations
+    int found[3][2] = {};
+    int missing = 3 * 2 * kWanted;
+    for (std::int32_t larger = 2; larger < 5000 && missing > 0; ++larger) {
+        for (std::int32_t smaller = 1; smaller < larger && missing > 0; ++smaller) {
+            const std::int64_t offset = std::lcm(std::int64_t{larger}, smaller) - larger;
+            const auto which =
+                static_cast<std::size_t>(std::min<std::int64_t>(offset / iteration, 2));
+            const std::int64_t within = offset % iteration;
+            const int edge = within < kWord ? 0 : within >= iteration - kWord ? 1 : -1;
+            if (edge >= 0 && found[which][edge] < kWanted) {
+                ++found[which][edge];
+                --missing;
+                expect_least_common_multiple(larger, smaller);
+            }
+        }
+    }
+    EXPECT_EQ(missing, 0) << "too few pairs with answers at the edges of an iteration";
+}
+
+TEST_P(SearchVariantAgreement, StopsAtTheBoundWhereverItFallsInAnIteration) {
+    // Searches that run out at 2147483647 with no answer, the bound at every place in the last
+    // iteration; 2^20 divides none of these larger denominators.
+    const std::int32_t iteration = static_cast<std::int32_t>(GetParam().candidates_per_iteration);
+    for (std::int32_t before_bound = 0; before_bound <= iteration + 64; ++before_bound) {
+        expect_least_common_multiple(kMost - before_bound, 1 << 20);
+    }
+    // Long searches whose answers lie in the last iteration before the bound, whole or cut
+    // short by it: 2147483646 (2 * 3 * 3 * 7 * 11 * 31 * 151 * 331), or just past the bound,
+    // in the last word: 2147483649 and 2147483650 are no answer.
+    for (const auto& [a, b] :
+         {std::pair{1073741823, 2}, std::pair{715827882, 3}, std::pair{306783378, 7},
+          std::pair{715827883, 3}, std::pair{1073741825, 2}}) {
+        expect_least_common_multiple(a, b);
+    }
+}
+
+TEST_P(SearchVariantAgreement, HandlesDenominatorsAtTheWidthOfAWordAndOfTwo) {
+    // A denominator below 32 has several multiples in a word, one of 32 or more at most one.
+    const std::int32_t edges[] = {31, 32, 33, 63, 64, 65, 127, 128};
+    const std::int32_t others[] = {1,  2,  3,   5,   7,   31,   32,   33,    63,   64,
+                                   65, 96, 127, 128, 129, 1000, 4096, 65537, kMost};
+    for (const std::int32_t edge : edges) {
+        for (const std::int32_t other : others) {
+            expect_least_common_multiple(edge, other);
+        }
     }
 }
 
