@@ -33,8 +33,25 @@ set(ENV{SOURCE_DATE_EPOCH} ${somma_source_date_epoch})
 string(TIMESTAMP SOMMA_RELEASE_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP SOMMA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 
-# Nothing but the program's own code in a release build: no symbols, no debugging information.
+# Nothing but the program's own code in a release build: no symbols, no debugging information,
+# and on Linux, as Debian strips its programs, not the compiler's .comment either.
 target_link_options(somma-frazioni PRIVATE $<$<CONFIG:Release>:-s>)
+if(NOT WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_OBJCOPY)
+  add_custom_command(TARGET somma-frazioni POST_BUILD
+                     COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+                             $<TARGET_FILE:somma-frazioni>
+                     VERBATIM)
+endif()
+
+# Every file and directory installed gets its permissions from here, not from the umask of
+# whoever builds: the packages carry them, and must come out the same from every build. CMake
+# makes directories under the umask even so, and the packages' are set again before packing
+# (CPackStagedPermissions.cmake).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(somma_file_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(somma_program_permissions ${somma_file_permissions} OWNER_EXECUTE GROUP_EXECUTE
+                              WORLD_EXECUTE)
 
 if(WIN32)
   # Windows shows the version information in the file's properties; the manifest runs the
@@ -47,18 +64,28 @@ if(WIN32)
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/somma-frazioni.rc PROPERTIES
                               OBJECT_DEPENDS ${SOMMA_MANIFEST})
 
-  # A folder to unzip: the program, the licence and a short guide for Italian users, with the
-  # line ends that Notepad expects.
-  install(TARGETS somma-frazioni RUNTIME DESTINATION .)
+  # A folder to unzip: the program, its licence, the notices of the MinGW-w64 runtime linked
+  # into it, and a short guide for Italian users, all with the line ends that Notepad expects.
+  install(TARGETS somma-frazioni RUNTIME DESTINATION . PERMISSIONS ${somma_program_permissions})
   configure_file(LICENSE LICENSE.txt NEWLINE_STYLE CRLF)
   configure_file(packaging/windows/LEGGIMI.txt.in LEGGIMI.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(packaging/windows/LICENZE-DI-TERZE-PARTI.txt LICENZE-DI-TERZE-PARTI.txt @ONLY
+                 NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI.txt
-          DESTINATION .)
+                ${CMAKE_CURRENT_BINARY_DIR}/LICENZE-DI-TERZE-PARTI.txt
+          DESTINATION . PERMISSIONS ${somma_file_permissions})
 else()
   # The folder name is spelled out: the project's name has an underscore, the package's a dash.
+  # The licence is in the copyright file, as Debian wants it.
   set(somma_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/somma-frazioni)
-  install(TARGETS somma-frazioni RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES README.md LICENSE packaging/debian/copyright DESTINATION ${somma_doc_dir})
+  install(TARGETS somma-frazioni RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          PERMISSIONS ${somma_program_permissions} COMPONENT program)
+  install(FILES README.md packaging/debian/copyright DESTINATION ${somma_doc_dir}
+          PERMISSIONS ${somma_file_permissions} COMPONENT program)
+  # The tarball also shows the licence at its top, where whoever unpacks it looks first. Only
+  # there: cmake --install into /usr/local must not leave a LICENSE lying in it.
+  install(FILES LICENSE DESTINATION . PERMISSIONS ${somma_file_permissions} COMPONENT licence
+          EXCLUDE_FROM_ALL)
 
   # Manual pages and the changelog, gzipped as Debian wants them: -n leaves out the name and time
   # of the file, which would make every build differ.
@@ -76,10 +103,13 @@ else()
   endforeach()
   add_custom_target(gzipped_documents ALL DEPENDS ${gzipped})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/somma-frazioni.1.gz
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 PERMISSIONS ${somma_file_permissions}
+          COMPONENT program)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/it/somma-frazioni.1.gz
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/it/man1)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${somma_doc_dir})
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/it/man1 PERMISSIONS ${somma_file_permissions}
+          COMPONENT program)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${somma_doc_dir}
+          PERMISSIONS ${somma_file_permissions} COMPONENT program)
 endif()
 
 set(CPACK_PACKAGE_NAME somma-frazioni)
@@ -95,10 +125,21 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_SOURCE_GENERATOR "")
-# The archives' timestamps come from the same date (CPack reads SOURCE_DATE_EPOCH from its own
-# environment, which this file sets however cpack is started).
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/CPackProjectConfig.cmake)
-file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "set(ENV{SOURCE_DATE_EPOCH} ${somma_source_date_epoch})\n")
+# Each package comes with PACKAGE.sha256, which `sha256sum -c PACKAGE.sha256` checks.
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackStagedPermissions.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackDebianMembers.cmake)
+
+# The processor as each packaging world names it.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(somma_debian_architecture amd64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(somma_debian_architecture arm64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
+  set(somma_debian_architecture i386)
+else()
+  set(somma_debian_architecture ${CMAKE_SYSTEM_PROCESSOR})
+endif()
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -108,9 +149,28 @@ else()
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_PACKAGE_FILE_NAME somma-frazioni-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # somma-frazioni_1.0.0_amd64.deb
+  # Named here rather than asked of dpkg, which names the build machine's processor.
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${somma_debian_architecture})
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SOMMA_PACKAGE_MAINTAINER})
   set(CPACK_DEBIAN_PACKAGE_SECTION math)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # dpkg-shlibdeps knows the libraries of the build machine's own architecture only. A program
+  # built for another links the C++ runtime statically (see the package-linux-aarch64 preset),
+  # so that glibc is all it needs, in the version its symbols ask for (worked out at cpack time,
+  # in CPackProjectConfig.cmake).
+  if(CMAKE_CROSSCOMPILING)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    set(somma_depends_from_glibc_symbols ON)
+  else()
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(somma_depends_from_glibc_symbols OFF)
+  endif()
 endif()
+
+# Read by cpack once for each generator: the build's date for the archives' timestamps (CPack
+# reads SOURCE_DATE_EPOCH from its own environment, which this sets however cpack is started),
+# what each kind of package holds, and the Depends of a cross-built .deb.
+set(SOMMA_PROGRAM_FILE ${CMAKE_CURRENT_BINARY_DIR}/somma-frazioni${CMAKE_EXECUTABLE_SUFFIX})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/CPackProjectConfig.cmake)
+configure_file(cmake/CPackProjectConfig.cmake.in ${CPACK_PROJECT_CONFIG_FILE} @ONLY)
 include(CPack)
