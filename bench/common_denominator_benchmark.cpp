@@ -123,7 +123,7 @@ private:
         }
         std::cout << '\n';
         for (const Pair& pair : pairs()) {
-            if (!pair.slow) {
+            if (!pair.slow || !medians_.contains("plain/" + pair.label)) {
                 continue;
             }
             const double blocks = static_cast<double>(candidates_tested(pair)) / 64;

@@ -159,6 +159,23 @@ inline std::optional<std::int32_t> search_word_by_word(SearchPosition position,
     }
 }
 
+// Moves a search on by whole iterations of some number of words while they hold no common
+// multiple and lie within the bound; returns where it stopped. Each vector variant has one.
+using SkipIterations = SearchPosition (*)(SearchPosition position, const Denominator& larger,
+                                          const Denominator& smaller);
+
+// The whole search around a variant's iterations: from the first candidate, whole iterations
+// skipped by `kSkip`, then the last iteration word by word. For larger >= smaller >= 1.
+template <SkipIterations kSkip>
+std::optional<std::int32_t> search_by_iterations(std::uint32_t larger_value,
+                                                 std::uint32_t smaller_value) {
+    const Denominator larger = denominator_for_words(larger_value);
+    const Denominator smaller = denominator_for_words(smaller_value);
+    const SearchPosition stopped =
+        kSkip(first_position(larger_value, smaller_value), larger, smaller);
+    return search_word_by_word(stopped, larger, smaller);
+}
+
 // How the lanes of the plain C++ search are laid out for the compiler: as loops that its
 // vectoriser turns into vector instructions, or unrolled, for a target whose registers hold one
 // word each.

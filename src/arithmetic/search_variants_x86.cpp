@@ -55,12 +55,10 @@ constexpr std::size_t kAvx512Lanes = 16 * kAvx512Registers;
                             _mm512_add_epi32(gaps, denominator_minus_step));
 }
 
-[[gnu::target("avx512f"), gnu::flatten]] std::optional<std::int32_t> search_avx512(
-    std::uint32_t larger_value, std::uint32_t smaller_value) {
-    const Denominator larger = denominator_for_words(larger_value);
-    const Denominator smaller = denominator_for_words(smaller_value);
-    SearchPosition position = first_position(larger_value, smaller_value);
-    const auto larger_gaps = lane_gaps<kAvx512Lanes>(0, larger);
+[[gnu::target("avx512f")]] SearchPosition skip_iterations_avx512(SearchPosition position,
+                                                                 const Denominator& larger,
+                                                                 const Denominator& smaller) {
+    const auto larger_gaps = lane_gaps<kAvx512Lanes>(position.gap_to_larger, larger);
     const auto smaller_gaps = lane_gaps<kAvx512Lanes>(position.gap_to_smaller, smaller);
     const LaneConstants l = lane_constants(kAvx512Lanes, larger);
     const LaneConstants s = lane_constants(kAvx512Lanes, smaller);
@@ -97,7 +95,12 @@ constexpr std::size_t kAvx512Lanes = 16 * kAvx512Registers;
     }
     position.gap_to_larger = static_cast<std::uint32_t>(_mm512_cvtsi512_si32(l_gaps[0]));
     position.gap_to_smaller = static_cast<std::uint32_t>(_mm512_cvtsi512_si32(s_gaps[0]));
-    return search_word_by_word(position, larger, smaller);
+    return position;
+}
+
+[[gnu::target("avx512f"), gnu::flatten]] std::optional<std::int32_t> search_avx512(
+    std::uint32_t larger, std::uint32_t smaller) {
+    return search_by_iterations<skip_iterations_avx512>(larger, smaller);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -113,12 +116,10 @@ constexpr std::size_t kAvx2Lanes = 8 * kAvx2Registers;
                             _mm256_add_epi32(gaps, denominator_minus_step));
 }
 
-[[gnu::target("avx2"), gnu::flatten]] std::optional<std::int32_t> search_avx2(
-    std::uint32_t larger_value, std::uint32_t smaller_value) {
-    const Denominator larger = denominator_for_words(larger_value);
-    const Denominator smaller = denominator_for_words(smaller_value);
-    SearchPosition position = first_position(larger_value, smaller_value);
-    const auto larger_gaps = lane_gaps<kAvx2Lanes>(0, larger);
+[[gnu::target("avx2")]] SearchPosition skip_iterations_avx2(SearchPosition position,
+                                                            const Denominator& larger,
+                                                            const Denominator& smaller) {
+    const auto larger_gaps = lane_gaps<kAvx2Lanes>(position.gap_to_larger, larger);
     const auto smaller_gaps = lane_gaps<kAvx2Lanes>(position.gap_to_smaller, smaller);
     const LaneConstants l = lane_constants(kAvx2Lanes, larger);
     const LaneConstants s = lane_constants(kAvx2Lanes, smaller);
@@ -157,7 +158,12 @@ constexpr std::size_t kAvx2Lanes = 8 * kAvx2Registers;
     }
     position.gap_to_larger = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(l_gaps[0]));
     position.gap_to_smaller = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(s_gaps[0]));
-    return search_word_by_word(position, larger, smaller);
+    return position;
+}
+
+[[gnu::target("avx2"), gnu::flatten]] std::optional<std::int32_t> search_avx2(
+    std::uint32_t larger, std::uint32_t smaller) {
+    return search_by_iterations<skip_iterations_avx2>(larger, smaller);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -202,8 +208,9 @@ constexpr std::size_t kSse2Lanes = 4 * kSse2Registers;
 }
 
 template <bool kSmallerBelowWord>
-[[gnu::target("sse2"), gnu::flatten]] SearchPosition skip_iterations_sse2(
-    SearchPosition position, const Denominator& larger, const Denominator& smaller) {
+[[gnu::target("sse2")]] SearchPosition skip_iterations_sse2(SearchPosition position,
+                                                            const Denominator& larger,
+                                                            const Denominator& smaller) {
     const auto larger_gaps = lane_gaps<kSse2Lanes>(position.gap_to_larger, larger);
     const auto smaller_gaps = lane_gaps<kSse2Lanes>(position.gap_to_smaller, smaller);
     const __m128i l_minus = _mm_set1_epi32(as_lane(0 - iteration_step(kSse2Lanes, larger)));
@@ -243,19 +250,21 @@ template <bool kSmallerBelowWord>
     return position;
 }
 
-[[gnu::target("sse2"), gnu::flatten]] std::optional<std::int32_t> search_sse2(
-    std::uint32_t larger_value, std::uint32_t smaller_value) {
-    const Denominator larger = denominator_for_words(larger_value);
-    const Denominator smaller = denominator_for_words(smaller_value);
-    SearchPosition position = first_position(larger_value, smaller_value);
-    if (larger_value < kWordBits) {
-        // Both below a word: the float trick needs the larger's gaps to be those of a single
-        // multiple. A few hundred candidates at most.
-        return search_word_by_word(position, larger, smaller);
+[[gnu::target("sse2")]] SearchPosition skip_iterations_sse2(SearchPosition position,
+                                                            const Denominator& larger,
+                                                            const Denominator& smaller) {
+    if (larger.value < kWordBits) {
+        // Both below a word, a few hundred candidates at most: the words of a larger
+        // denominator below 32 have several bits, which the SSE2 loop does not make.
+        return position;
     }
-    position = smaller_value < kWordBits ? skip_iterations_sse2<true>(position, larger, smaller)
-                                         : skip_iterations_sse2<false>(position, larger, smaller);
-    return search_word_by_word(position, larger, smaller);
+    return smaller.value < kWordBits ? skip_iterations_sse2<true>(position, larger, smaller)
+                                     : skip_iterations_sse2<false>(position, larger, smaller);
+}
+
+[[gnu::target("sse2"), gnu::flatten]] std::optional<std::int32_t> search_sse2(
+    std::uint32_t larger, std::uint32_t smaller) {
+    return search_by_iterations<skip_iterations_sse2>(larger, smaller);
 }
 
 // ---------------------------------------------------------------------------------------------
