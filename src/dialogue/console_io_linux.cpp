@@ -3,8 +3,8 @@
 // The terminal stands in for the Windows console keyboard: the wait reads the controlling
 // terminal itself (/dev/tty), never standard input, so that it still needs a real key press when
 // the numbers come from a file or a pipe. While it waits the terminal is in raw mode, and no
-// signal may leave it so: the signals that would end or stop the program are taken through a
-// signalfd instead, with no handler and no global state.
+// signal may leave it so: the signals that would end or stop the program are blocked and taken
+// by the wait itself, which a signalfd wakes when one comes, with no handler and no global state.
 //
 // From top to bottom: standard input; the signals and how they reach the wait; the terminal's
 // modes; reading one key; the wait itself.
