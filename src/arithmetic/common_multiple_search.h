@@ -160,7 +160,7 @@ inline std::optional<std::int32_t> search_word_by_word(SearchPosition position,
 }
 
 // Moves a search on by whole iterations of some number of words while they hold no common
-// multiple and lie within the bound; returns where it stopped. Each vector variant has one.
+// multiple and lie within the bound; returns where it stopped. Each variant has one.
 using SkipIterations = SearchPosition (*)(SearchPosition position, const Denominator& larger,
                                           const Denominator& smaller);
 
@@ -181,16 +181,14 @@ std::optional<std::int32_t> search_by_iterations(std::uint32_t larger_value,
 // word each.
 enum class LaneLayout { vector, scalar };
 
-// The search in plain C++, `kLanes` words an iteration, each lane an array element: what the
-// compiler makes of it for the target's own instruction set (NEON on aarch64, plain registers on
-// i686). For denominators with larger >= smaller >= 1.
+// Whole iterations skipped in plain C++, `kLanes` words an iteration, each lane an array element:
+// what the compiler makes of it for the target's own instruction set (NEON on aarch64, plain
+// registers on i686). A SkipIterations for search_by_iterations.
 template <std::size_t kLanes, LaneLayout kLayout>
-std::optional<std::int32_t> search_in_plain_lanes(std::uint32_t larger_value,
-                                                  std::uint32_t smaller_value) {
-    const Denominator larger = denominator_for_words(larger_value);
-    const Denominator smaller = denominator_for_words(smaller_value);
-    SearchPosition position = first_position(larger_value, smaller_value);
-    std::array<std::uint32_t, kLanes> larger_gaps = lane_gaps<kLanes>(0, larger);
+SearchPosition skip_iterations_in_plain_lanes(SearchPosition position, const Denominator& larger,
+                                              const Denominator& smaller) {
+    std::array<std::uint32_t, kLanes> larger_gaps =
+        lane_gaps<kLanes>(position.gap_to_larger, larger);
     std::array<std::uint32_t, kLanes> smaller_gaps =
         lane_gaps<kLanes>(position.gap_to_smaller, smaller);
     const std::uint32_t larger_step = iteration_step(kLanes, larger);
@@ -225,7 +223,7 @@ std::optional<std::int32_t> search_in_plain_lanes(std::uint32_t larger_value,
     }
     position.gap_to_larger = larger_gaps[0];
     position.gap_to_smaller = smaller_gaps[0];
-    return search_word_by_word(position, larger, smaller);
+    return position;
 }
 
 // One compiled form of the search.

@@ -12,7 +12,8 @@ constexpr std::size_t kLanes = 16;
 
 [[gnu::flatten]] std::optional<std::int32_t> search_portable(std::uint32_t larger,
                                                              std::uint32_t smaller) {
-    return search_in_plain_lanes<kLanes, LaneLayout::vector>(larger, smaller);
+    return search_by_iterations<skip_iterations_in_plain_lanes<kLanes, LaneLayout::vector>>(
+        larger, smaller);
 }
 
 bool always() {

@@ -276,7 +276,8 @@ constexpr std::size_t kBaselineLanes = 2;
 
 [[gnu::flatten]] std::optional<std::int32_t> search_baseline(std::uint32_t larger,
                                                              std::uint32_t smaller) {
-    return search_in_plain_lanes<kBaselineLanes, LaneLayout::scalar>(larger, smaller);
+    return search_by_iterations<skip_iterations_in_plain_lanes<kBaselineLanes, LaneLayout::scalar>>(
+        larger, smaller);
 }
 
 bool has_avx512() {
