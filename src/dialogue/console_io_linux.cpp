@@ -134,6 +134,13 @@ WatchedSignals watched_signals() {
     return watched;
 }
 
+// One of `signals`, blocked and pending, taken from the pending ones; 0 when none is pending.
+int take_pending(const sigset_t& signals) {
+    const timespec no_wait{};
+    const int signal_number = ::sigtimedwait(&signals, nullptr, &no_wait);
+    return signal_number > 0 ? signal_number : 0;
+}
+
 // Where the wait hears of the watched signals. Blocked, they stay pending until the wait takes
 // them. A signalfd lets it sleep until one comes, beside the terminal; without one (no descriptor
 // left to make it, under ulimit -n 4), it looks at the pending signals between short sleeps.
@@ -144,9 +151,7 @@ public:
 
     // A watched signal that has come, taken from the pending ones, or 0 when none has.
     [[nodiscard]] int take() const {
-        const timespec no_wait{};
-        const int signal_number = ::sigtimedwait(&watched_.all, nullptr, &no_wait);
-        return signal_number > 0 ? signal_number : 0;
+        return take_pending(watched_.all);
     }
 
     // A descriptor that becomes readable when a watched signal comes, or -1 when there is none.
@@ -200,8 +205,7 @@ bool stop_with(int signal_number, const WatchedSignals& watched) {
     sigset_t continued;
     sigemptyset(&continued);
     sigaddset(&continued, SIGCONT);
-    const timespec no_wait{};
-    return ::sigtimedwait(&continued, nullptr, &no_wait) == SIGCONT;
+    return take_pending(continued) == SIGCONT;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -471,6 +475,7 @@ void set_up_standard_streams() {
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
 }
+
 InputRead read_standard_input(std::span<char> buffer) {
     for (;;) {
         const ssize_t count = ::read(STDIN_FILENO, buffer.data(), buffer.size());
@@ -480,15 +485,16 @@ InputRead read_standard_input(std::span<char> buffer) {
         if (count < 0 && errno == EINTR) {
             continue;
         }
-        // Nothing yet, from a non-blocking file or a terminal that does not wait for a byte:
-        // wait for one here instead.
-        const bool nothing_yet =
-            count < 0 ? errno == EAGAIN : answers_reads_at_once(STDIN_FILENO);  // EWOULDBLOCK too
-        if (count < 0 && !nothing_yet) {
+        if (count < 0 && errno != EAGAIN) {  // EAGAIN is EWOULDBLOCK too
             return {0, std::error_code(errno, std::generic_category())};
         }
-        if (!nothing_yet || !wait_until_readable(STDIN_FILENO)) {
+        if (count == 0 && !answers_reads_at_once(STDIN_FILENO)) {
             return {};  // the end of the input
+        }
+        // Nothing yet, from a non-blocking file or a terminal that does not wait for a byte:
+        // wait for one here instead.
+        if (!wait_until_readable(STDIN_FILENO)) {
+            return {};  // the other end hung up with nothing left
         }
     }
 }
