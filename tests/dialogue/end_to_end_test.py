@@ -38,8 +38,10 @@ def result_line(fraction: str) -> bytes:
     return RESULT + fraction.encode() + LINE_END
 
 
-def run(data: bytes, stdout=subprocess.PIPE, args=(), stdin=None) -> subprocess.CompletedProcess:
-    """Runs the program on `data` as its standard input, or on `stdin` where that is given."""
+def run(data: bytes, stdout=subprocess.PIPE, args=(), stdin=None,
+        preexec_fn=None) -> subprocess.CompletedProcess:
+    """Runs the program on `data` as its standard input, or on `stdin` where that is given;
+    `preexec_fn` runs in the child before the program starts."""
     return subprocess.run(
         PROGRAM + list(args),
         input=data,
@@ -47,6 +49,7 @@ def run(data: bytes, stdout=subprocess.PIPE, args=(), stdin=None) -> subprocess.
         stdout=stdout,
         stderr=subprocess.PIPE,
         start_new_session=True,
+        preexec_fn=preexec_fn,
         timeout=TIMEOUT_SECONDS,
         check=False,
     )
@@ -252,10 +255,7 @@ class Failures(unittest.TestCase):
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
         with tempfile.TemporaryFile() as output:
-            completed = subprocess.run(PROGRAM, input=b"1 2 1 3\n", stdout=output,
-                                       stderr=subprocess.PIPE, start_new_session=True,
-                                       preexec_fn=no_file_growth, timeout=TIMEOUT_SECONDS,
-                                       check=False)
+            completed = run(b"1 2 1 3\n", stdout=output, preexec_fn=no_file_growth)
         self.assert_failed_with_one_line(completed)
 
 

@@ -421,24 +421,36 @@ class JobControl(unittest.TestCase):
         os.waitpid(shell, 0)
         self.fail("the shell never reported")
 
-    def start_job(self, slave, foreground=True):
-        """Starts the program as a job, in the foreground or not; returns its pid and the read end
-        of its standard output and error."""
+    @staticmethod
+    def numbers_to_read():
+        """The read end of a pipe that holds the four numbers, its write end closed."""
         numbers_read, numbers_write = os.pipe()
         os.write(numbers_write, b"1 2 1 3\n")
         os.close(numbers_write)
+        return numbers_read
+
+    @staticmethod
+    def become(command, numbers, output):
+        """In a forked child: runs `command` with `numbers` as its standard input and `output` as
+        its standard output and error, SIGTTOU at its default action and no core files."""
+        os.dup2(numbers, 0)
+        os.dup2(output, 1)
+        os.dup2(output, 2)
+        signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        os.execvp(command[0], command)
+
+    def start_job(self, slave, foreground=True):
+        """Starts the program as a job, in the foreground or not; returns its pid and the read end
+        of its standard output and error."""
+        numbers_read = self.numbers_to_read()
         output_read, output_write = os.pipe()
         go_read, go_write = os.pipe()
         job = os.fork()
         if job == 0:
             os.setpgid(0, 0)
             os.read(go_read, 1)  # until the shell has given the job the terminal
-            os.dup2(numbers_read, 0)
-            os.dup2(output_write, 1)
-            os.dup2(output_write, 2)
-            signal.signal(signal.SIGTTOU, signal.SIG_DFL)
-            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-            os.execv(PROGRAM[0], PROGRAM)
+            self.become(PROGRAM, numbers_read, output_write)
         self.jobs.append(job)
         os.close(numbers_read)
         os.close(output_write)
@@ -586,9 +598,7 @@ class JobControl(unittest.TestCase):
         # a group of its own, in the background, where the key wait stops it; after two seconds
         # timeout sends it SIGTERM and SIGCONT, and must end with status 124.
         def scenario(master, slave):
-            numbers_read, numbers_write = os.pipe()
-            os.write(numbers_write, b"1 2 1 3\n")
-            os.close(numbers_write)
+            numbers_read = self.numbers_to_read()
             go_read, go_write = os.pipe()
             script = os.fork()
             if script == 0:
@@ -597,11 +607,8 @@ class JobControl(unittest.TestCase):
                 signal.signal(signal.SIGTTOU, signal.SIG_DFL)
                 timeout = os.fork()
                 if timeout == 0:
-                    os.dup2(numbers_read, 0)
                     devnull = os.open(os.devnull, os.O_WRONLY)
-                    os.dup2(devnull, 1)
-                    os.dup2(devnull, 2)
-                    os.execvp("timeout", ["timeout", "2"] + PROGRAM)
+                    self.become(["timeout", "2"] + PROGRAM, numbers_read, devnull)
                 os._exit(os.waitstatus_to_exitcode(os.waitpid(timeout, 0)[1]))
             self.jobs.append(script)
             os.close(numbers_read)
@@ -654,11 +661,8 @@ class JobControl(unittest.TestCase):
         # so nothing would ever continue a job stopped there: the kernel does not stop it, and
         # the wait ends at once, with the terminal untouched.
         def scenario(master, slave):
-            mode_before = termios.tcgetattr(slave)
             pid_read, pid_write = os.pipe()
-            numbers_read, numbers_write = os.pipe()
-            os.write(numbers_write, b"1 2 1 3\n")
-            os.close(numbers_write)
+            numbers_read = self.numbers_to_read()
             output_read, output_write = os.pipe()
             go_read, go_write = os.pipe()
             maker = os.fork()
@@ -667,12 +671,7 @@ class JobControl(unittest.TestCase):
                 job = os.fork()
                 if job == 0:
                     os.read(go_read, 1)  # until its group is orphaned
-                    os.dup2(numbers_read, 0)
-                    os.dup2(output_write, 1)
-                    os.dup2(output_write, 2)
-                    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
-                    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-                    os.execv(PROGRAM[0], PROGRAM)
+                    self.become(PROGRAM, numbers_read, output_write)
                 os.write(pid_write, str(job).encode())
                 os._exit(0)
             os.close(output_write)
