@@ -66,8 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Common multiples that do not fit in 32 bits: the search stops at the bound.
         CommonDenominatorCase{kMost - 1, kMost, std::nullopt},
         CommonDenominatorCase{kMost, 2, std::nullopt},
-        // Not positive: refused rather than searched.
+        // Not positive, in either place: refused rather than searched (a zero divisor would
+        // end the program, or a search from 100 never end).
         CommonDenominatorCase{0, 3, std::nullopt}, CommonDenominatorCase{3, -3, std::nullopt},
+        CommonDenominatorCase{100, 0, std::nullopt}, CommonDenominatorCase{3, 0, std::nullopt},
         CommonDenominatorCase{kLeast, kLeast, std::nullopt}));
 
 // The project's search, in every compiled form that this processor runs, against the plain

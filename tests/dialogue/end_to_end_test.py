@@ -294,6 +294,45 @@ class UnusualStandardInput(unittest.TestCase):
         self.run_with_input_in_pieces([BYTE_ORDER_MARK[:1], BYTE_ORDER_MARK[1:], b"1 2 1 3\n"])
 
 
+@unittest.skipIf(ON_WINDOWS, "Unix descriptors")
+class UnusualStandardOutput(unittest.TestCase):
+    """Standard output that cannot take bytes for a moment is waited for, not given up on."""
+
+    def test_non_blocking_pipe_that_is_full_for_a_moment(self):
+        # O_NONBLOCK, as a parent sharing the pipe may leave it, and full: the first write finds
+        # no room. The reader is alive and drains it a moment later.
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+        fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
+        filler = b""
+        try:
+            while True:
+                filler += b"." * os.write(write_end, b"." * 4096)
+        except BlockingIOError:
+            pass
+        try:
+            process = subprocess.Popen(PROGRAM, stdin=subprocess.PIPE, stdout=write_end,
+                                       stderr=subprocess.PIPE, start_new_session=True)
+        finally:
+            os.close(write_end)
+        try:
+            process.stdin.write(b"1 2 1 3\n")
+            process.stdin.close()
+            time.sleep(0.3)  # the reader is slow: the program meets a full pipe
+            with open(read_end, "rb", buffering=0) as reader:
+                shown = read_until(reader, 1 << 20, seconds=TIMEOUT_SECONDS)  # to the end
+            status = process.wait(timeout=TIMEOUT_SECONDS)
+            errors = process.stderr.read()
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            process.stderr.close()
+        self.assertEqual(errors, b"")
+        self.assertEqual(shown, filler + P1 + P2 + P3 + P4 + result_line("5/6"))
+        self.assertEqual(status, 0)
+
+
 class HostileInput(unittest.TestCase):
     """Input no user would type on purpose: each run ends in bounded time and memory, with a
     correct result or an explanation on standard error, never a hang or a crash."""

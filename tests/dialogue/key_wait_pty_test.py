@@ -11,6 +11,7 @@ SOMMA_FRAZIONI_SANITIZED says that it was built with the sanitizers.
 """
 
 import ctypes
+import errno
 import fcntl
 import json
 import os
@@ -71,7 +72,10 @@ class TerminalSession:
         os.close(self.master)
         os.close(self.slave)
 
-    def start(self, stdin=subprocess.PIPE, ignored_signal=None, file_limit=None):
+    def start(self, stdin=subprocess.PIPE, ignored_signal=None, file_limit=None,
+              blocked_signals=(), pending_signals=()):
+        """Starts the program; `blocked_signals` are blocked across exec, and `pending_signals`
+        (among them) sent to it before it starts, so that they are pending from its start."""
         slave = self.slave
 
         def take_terminal():
@@ -83,6 +87,9 @@ class TerminalSession:
                 signal.signal(ignored_signal, signal.SIG_IGN)
             if file_limit is not None:
                 resource.setrlimit(resource.RLIMIT_NOFILE, (file_limit, file_limit))
+            signal.pthread_sigmask(signal.SIG_BLOCK, blocked_signals)
+            for pending in pending_signals:
+                os.kill(os.getpid(), pending)
 
         self.process = subprocess.Popen(
             PROGRAM,
@@ -320,6 +327,23 @@ class KeyWait(unittest.TestCase):
             session.assert_terminal_as_before()
 
 
+    def test_signals_blocked_at_start_stay_blocked(self):
+        # A parent that blocks signals across exec means them to stay pending: neither one that
+        # was pending from the start nor one sent during the wait ends the program.
+        with TerminalSession(self) as session:
+            session.start(blocked_signals=(signal.SIGINT, signal.SIGTERM),
+                          pending_signals=(signal.SIGINT,))
+            session.wait_until_waiting_for_key()
+            session.process.send_signal(signal.SIGTERM)
+            session.wait_until_waiting_for_key()
+            session.type(b"k")
+            status, output, errors = session.finish()
+            self.assertEqual(status, 0)
+            self.assertTrue(output.endswith(RESULT_LINE))
+            self.assertEqual(errors, b"")
+            session.assert_terminal_as_before()
+
+
 class JobControl(unittest.TestCase):
     """The key wait under a job-control shell: the program is a job in its own process group, the
     terminal's foreground group or a background one, and is stopped and continued from outside.
@@ -356,15 +380,19 @@ class JobControl(unittest.TestCase):
     def setUp(self):
         self.jobs = []  # in the shell: the process groups of the jobs it started
 
-    def run_shell(self, scenario) -> dict:
+    def run_shell(self, scenario, shell_alone_holds_master=False) -> dict:
         """Runs `scenario(master, slave)` in a new shell and returns its report. A job the scenario
         names under "left to the test" (a label and a pid) is reaped here, once the shell has
-        ended, and its exit status reported under that label."""
+        ended, and its exit status reported under that label. With `shell_alone_holds_master`,
+        the scenario can hang the terminal up by closing the master side."""
         master, slave = pty.openpty()
         mode_at_start = termios.tcgetattr(slave)
         report_read, report_write = os.pipe()
         shell = os.fork()
-        if shell == 0:
+        if shell != 0:
+            if shell_alone_holds_master:
+                os.close(master)
+        else:
             os.close(report_read)
             try:
                 os.setsid()
@@ -396,10 +424,14 @@ class JobControl(unittest.TestCase):
                     os.kill(pid, signal.SIGKILL)
                     os.waitpid(pid, 0)
                 report[label] = None if status is None else os.waitstatus_to_exitcode(status)
-            report["terminal as at the start"] = termios.tcgetattr(slave) == mode_at_start
+            try:
+                report["terminal as at the start"] = termios.tcgetattr(slave) == mode_at_start
+            except termios.error:
+                report["terminal as at the start"] = "hung up"
         finally:
             os.close(report_read)
-            os.close(master)
+            if not shell_alone_holds_master:
+                os.close(master)
             os.close(slave)
         self.assertNotIn("error", report, report.get("error"))
         return report
@@ -500,9 +532,13 @@ class JobControl(unittest.TestCase):
         return os.waitstatus_to_exitcode(status)
 
     @staticmethod
-    def result_line_written(output) -> bool:
+    def written(output) -> bytes:
+        """Everything the job wrote, on standard output and error, to the end."""
         with os.fdopen(output, "rb") as pipe:
-            return pipe.read().endswith(RESULT_LINE)
+            return pipe.read()
+
+    def result_line_written(self, output) -> bool:
+        return self.written(output).endswith(RESULT_LINE)
 
     @staticmethod
     def fg(slave, job):
@@ -592,6 +628,29 @@ class JobControl(unittest.TestCase):
                     "result line written": True,
                     "terminal as at the start": True,
                 })
+
+    def test_a_terminal_hung_up_before_the_wait_takes_it_ends_the_wait(self):
+        # Under nohup, in the background, the job stops at the key wait; then the terminal hangs
+        # up, and the shell, which survives that, continues the job. There is no terminal left:
+        # the wait ends at once and says why, rather than stopping again for a terminal that
+        # can no longer be given to it, or spinning.
+        def scenario(master, slave):
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)  # the shell's, and the job's (nohup)
+            job, output = self.start_job(slave, foreground=False)
+            report = {"stopped by": self.wait_stopped(job)}
+            os.close(master)
+            os.killpg(job, signal.SIGCONT)
+            report["exit status"] = self.wait_ended(job)
+            report["last line written"] = self.written(output).splitlines()[-1].decode("latin-1")
+            return report
+
+        self.assertEqual(self.run_shell(scenario, shell_alone_holds_master=True), {
+            "stopped by": "SIGTTIN",
+            "exit status": 0,
+            "last line written": "Attenzione: impossibile attendere un tasto sul terminale "
+                                 f"({os.strerror(errno.EIO)}).",
+            "terminal as at the start": "hung up",
+        })
 
     def test_timeout_ends_a_key_wait_it_put_in_the_background(self):
         # A script in the foreground runs `timeout 2 somma-frazioni`: timeout puts the program in
