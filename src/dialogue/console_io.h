@@ -1,12 +1,15 @@
-// What the dialogue needs of the platform it runs on: the standard streams set up and read its
-// way, and the closing key press awaited on the console's own keyboard. One implementation per
-// platform (console_io_linux.cpp, console_io_win32.cpp); nothing outside those files depends on
-// the platform.
+// What the conversation needs of the console it runs in: standard input read and standard output
+// written the platform's way, and the closing key press awaited on the console's own keyboard.
+//
+// The platform's side is in console/, one file per platform and job (standard input, standard
+// output, the key wait), picked by the build; the buffering over it is the same everywhere
+// (console/buffered_streams.h). Nothing outside that folder depends on the platform.
 #pragma once
 
-#include <cstddef>
 #include <span>
 #include <system_error>
+
+#include "console/buffered_streams.h"
 
 namespace somma {
 
@@ -14,15 +17,9 @@ namespace somma {
 // first thing in main.
 void set_up_standard_streams();
 
-// What one read of standard input gave: `count` bytes, or none at the end of the input, or none
-// and the system's reason when the read failed.
-struct InputRead {
-    std::size_t count = 0;
-    std::error_code failure;
-};
-
 // Reads what standard input holds, up to `buffer.size()` bytes, waiting until at least one byte
 // has come or the input has ended, whatever kind of file it is (a non-blocking one included).
+// The ReadFunction of the program's BufferedInput.
 InputRead read_standard_input(std::span<char> buffer);
 
 // Waits for one key press on the keyboard of the console the program runs in (not on standard

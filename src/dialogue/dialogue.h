@@ -4,7 +4,7 @@
 #include <ostream>
 #include <system_error>
 
-#include "standard_input.h"
+#include "console_io.h"
 
 namespace somma {
 

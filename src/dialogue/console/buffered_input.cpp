@@ -1,10 +1,8 @@
-#include "standard_input.h"
-
 #include <algorithm>
 #include <span>
 #include <string_view>
 
-#include "console_io.h"
+#include "buffered_streams.h"
 
 namespace somma {
 
@@ -14,8 +12,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-std::size_t StandardInput::read_more(std::size_t filled) {
-    const InputRead read = read_standard_input(std::span(buffer_).subspan(filled));
+std::size_t BufferedInput::read_more(std::size_t filled) {
+    const InputRead read = read_(std::span(buffer_).subspan(filled));
     if (read.count == 0) {
         ended_ = true;
         failure_ = read.failure;
@@ -23,7 +21,7 @@ std::size_t StandardInput::read_more(std::size_t filled) {
     return filled + read.count;
 }
 
-std::size_t StandardInput::byte_order_mark_length(std::size_t& filled) {
+std::size_t BufferedInput::byte_order_mark_length(std::size_t& filled) {
     // Its three bytes may come in separate reads, from a pipe.
     for (;;) {
         const std::string_view start(buffer_.data(), std::min(filled, kByteOrderMark.size()));
@@ -40,7 +38,7 @@ std::size_t StandardInput::byte_order_mark_length(std::size_t& filled) {
     }
 }
 
-StandardInput::int_type StandardInput::underflow() {
+BufferedInput::int_type BufferedInput::underflow() {
     while (gptr() == egptr() && !ended_) {
         std::size_t filled = read_more(0);
         std::size_t skipped = 0;

@@ -1,4 +1,4 @@
-// The standard streams and the key wait on Linux terminals.
+// The key wait on Linux terminals.
 //
 // The terminal stands in for the Windows console keyboard: the wait reads the controlling
 // terminal itself (/dev/tty), never standard input, so that it still needs a real key press when
@@ -6,8 +6,8 @@
 // signal may leave it so: the signals that would end or stop the program are blocked and taken
 // by the wait itself, which a signalfd wakes when one comes, with no handler and no global state.
 //
-// From top to bottom: standard input; the signals and how they reach the wait; the terminal's
-// modes; reading one key; the wait itself.
+// From top to bottom: the signals and how they reach the wait; the terminal's modes; reading one
+// key; the wait itself.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -52,35 +52,13 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Standard input
-// ---------------------------------------------------------------------------------------------
-
-// Whether a read of `fd` that returned nothing may only mean that nothing was typed yet: a
-// terminal in non-canonical mode with MIN 0 (stty -icanon min 0) answers every read at once.
-bool answers_reads_at_once(int fd) {
-    termios mode{};
-    return ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) == 0 && mode.c_cc[VMIN] == 0;
-}
-
-// Waits until `fd` has something to read. Returns false when it never will (the other end of a
-// pipe or a terminal has hung up with nothing left), or when it cannot be waited on.
-bool wait_until_readable(int fd) {
-    pollfd readable{fd, POLLIN, 0};
-    int ready = 0;
-    do {
-        ready = ::poll(&readable, 1, -1);
-    } while (ready < 0 && errno == EINTR);
-    return ready == 1 && (readable.revents & POLLIN) != 0;
-}
-
-// ---------------------------------------------------------------------------------------------
 // The signals, and how they reach the wait
 // ---------------------------------------------------------------------------------------------
 
 // Signals whose default action ends the process (some of them with a core dump): every one but
 // SIGKILL, which cannot be caught, and SIGPIPE and SIGXFSZ, which the program ignores (see
-// set_up_standard_streams). The real-time signals, which end the process too, are added from
-// SIGRTMIN to SIGRTMAX.
+// set_up_standard_streams in standard_output_linux.cpp). The real-time signals, which end the
+// process too, are added from SIGRTMIN to SIGRTMAX.
 constexpr std::array kEndingSignals{
     SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
     SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSYS};
@@ -467,37 +445,6 @@ KeyReadOutcome wait_in_raw_mode(int terminal, const SignalRelay& signals) {
 }
 
 }  // namespace
-
-void set_up_standard_streams() {
-    // A reader that goes away (a closed pipe), or a file that may grow no further (ulimit -f),
-    // must show up as a failed write, which the dialogue reports, rather than as a silent death
-    // by SIGPIPE or SIGXFSZ.
-    ::signal(SIGPIPE, SIG_IGN);
-    ::signal(SIGXFSZ, SIG_IGN);
-}
-
-InputRead read_standard_input(std::span<char> buffer) {
-    for (;;) {
-        const ssize_t count = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-        if (count > 0) {
-            return {static_cast<std::size_t>(count), {}};
-        }
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0 && errno != EAGAIN) {  // EAGAIN is EWOULDBLOCK too
-            return {0, std::error_code(errno, std::generic_category())};
-        }
-        if (count == 0 && !answers_reads_at_once(STDIN_FILENO)) {
-            return {};  // the end of the input
-        }
-        // Nothing yet, from a non-blocking file or a terminal that does not wait for a byte:
-        // wait for one here instead.
-        if (!wait_until_readable(STDIN_FILENO)) {
-            return {};  // the other end hung up with nothing left
-        }
-    }
-}
 
 std::error_code wait_for_key() {
     const FileDescriptor terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));

@@ -1,15 +1,10 @@
-// The key wait and stream set-up on the Windows console.
+// The key wait on the Windows console.
 //
 // The wait reads the console's own input device (CONIN$), never standard input, so that it still
 // needs a key on the keyboard when the numbers come from a file or a pipe.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
-#include <io.h>
 #include <windows.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <climits>
 
 #include "console_io.h"
 
@@ -83,22 +78,6 @@ private:
 };
 
 }  // namespace
-
-void set_up_standard_streams() {
-    // Nothing to do: the standard streams stay in text mode, which ends lines with CR LF and
-    // passes every other byte, the 0xE8 of the result line included, through unchanged.
-}
-
-InputRead read_standard_input(std::span<char> buffer) {
-    // The C runtime's own read, in text mode as standard input starts: CR LF comes as LF, and
-    // Ctrl+Z typed at the console ends the input, as for any other console program.
-    const auto most = static_cast<unsigned>(std::min<std::size_t>(buffer.size(), INT_MAX));
-    const int count = ::_read(0, buffer.data(), most);
-    if (count < 0) {
-        return {0, std::error_code(errno, std::generic_category())};
-    }
-    return {static_cast<std::size_t>(count), {}};
-}
 
 std::error_code wait_for_key() {
     const ConsoleInput console;
