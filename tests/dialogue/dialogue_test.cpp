@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
+
+#include "console/scripted_source.h"
 
 namespace somma {
 namespace {
@@ -37,6 +41,73 @@ TEST(Dialogue, SaysWhyNoKeyCanBeAwaitedAndStillSucceeds) {
     EXPECT_NE(warning.find(keyboard_out_of_reach().message()), std::string::npos) << warning;
     EXPECT_EQ(warning.find('\n'), warning.size() - 1) << "one line: " << warning;
 }
+
+std::error_code no_keyboard() {
+    return {};
+}
+
+constexpr std::string_view kFirstPrompt = "Inserisci il primo numeratore: ";
+constexpr std::string_view kPrompts =
+    "Inserisci il primo numeratore: Inserisci il primo denominatore: "
+    "Inserisci il secondo numeratore: Inserisci il secondo denominatore: ";
+constexpr std::string_view kNotANumber =
+    "Valore non valido: serve un numero intero (per esempio 12, -3 o 0x1A).\n";
+constexpr std::string_view kInputEnded =
+    "Errore: input terminato prima di leggere tutti e quattro i numeri.\n";
+
+// The dialogue over the program's own input buffering, fed the way a pipe feeds it.
+struct BufferedCase {
+    std::string name;
+    std::vector<testing_support::Reply> replies;
+    std::string output;
+    std::string errors;
+    int status;
+};
+
+void PrintTo(const BufferedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DialogueOverBufferedInput : public testing::TestWithParam<BufferedCase> {};
+
+TEST_P(DialogueOverBufferedInput, AnswersAsThePipeWouldHaveItAnswered) {
+    const BufferedCase& c = GetParam();
+    testing_support::ScriptedSource source(c.replies);
+    BufferedInput input(std::ref(source));
+    std::ostringstream output;
+    std::ostringstream errors;
+
+    EXPECT_EQ(run_dialogue(input, output, errors, no_keyboard), c.status);
+    EXPECT_EQ(output.str(), c.output);
+    EXPECT_EQ(errors.str(), c.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByteOrderMarks, DialogueOverBufferedInput,
+    testing::Values(
+        // Part of a byte-order mark, then the end: no number, asked again, and no more input.
+        BufferedCase{"first_byte_of_a_mark",
+                     {{"\xEF"}},
+                     std::string(kFirstPrompt) + std::string(kFirstPrompt),
+                     std::string(kNotANumber) + std::string(kInputEnded),
+                     1},
+        BufferedCase{"two_bytes_of_a_mark",
+                     {{"\xEF\xBB"}},
+                     std::string(kFirstPrompt) + std::string(kFirstPrompt),
+                     std::string(kNotANumber) + std::string(kInputEnded),
+                     1},
+        // A mark that comes at the start of a later read is no number either.
+        BufferedCase{"mark_in_a_later_read",
+                     {{"1 2 1 "},
+                      {"\xEF\xBB\xBF"
+                       "3\n"},
+                      {"3\n"}},
+                     std::string(kPrompts) +
+                         "Inserisci il secondo denominatore: La somma delle frazioni inserite "
+                         "\xE8: 5/6\n",
+                     std::string(kNotANumber),
+                     0}),
+    [](const testing::TestParamInfo<BufferedCase>& c) { return c.param.name; });
 
 }  // namespace
 }  // namespace somma
