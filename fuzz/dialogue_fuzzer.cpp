@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -82,16 +83,20 @@ void read_every_number(const std::uint8_t* data, std::size_t size) {
 
 void run_whole_dialogue(const std::uint8_t* data, std::size_t size) {
     MemoryInput input(data, size);
-    std::ostringstream output;
+    std::string output;
+    somma::BufferedOutput output_sink([&output](std::span<const char> bytes) {
+        output.append(bytes.data(), bytes.size());
+        return std::error_code{};
+    });
     std::ostringstream errors;
-    const int status = somma::run_dialogue(input, output, errors, no_key_wait);
+    const int status = somma::run_dialogue(input, output_sink, errors, no_key_wait);
     if (status == 0) {
-        require_result_line(output.str());
+        require_result_line(output);
         require(errors.str().find("Errore") == std::string::npos);
     } else {
         require(status == 1);
         require(last_line(errors.str()).starts_with("Errore: "));
-        require(output.str().find('\n') == std::string::npos);
+        require(output.find('\n') == std::string::npos);
     }
 }
 

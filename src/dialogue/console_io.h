@@ -1,9 +1,11 @@
 // What the conversation needs of the console it runs in: standard input read and standard output
-// written the platform's way, and the closing key press awaited on the console's own keyboard.
+// and error written the platform's way, and the closing key press awaited on the console's own
+// keyboard.
 //
 // The platform's side is in console/, one file per platform and job (standard input, standard
 // output, the key wait), picked by the build; the buffering over it is the same everywhere
-// (console/buffered_streams.h). Nothing outside that folder depends on the platform.
+// (console/buffered_streams.h). Nothing outside that folder depends on the platform. Every
+// failure it reports is the system's errno, as a std::error_code of the generic category.
 #pragma once
 
 #include <span>
@@ -21,6 +23,12 @@ void set_up_standard_streams();
 // has come or the input has ended, whatever kind of file it is (a non-blocking one included).
 // The ReadFunction of the program's BufferedInput.
 InputRead read_standard_input(std::span<char> buffer);
+
+// Write all of `bytes` to standard output or to standard error, waiting while the file cannot
+// take them yet (a full pipe left non-blocking, say), and give up only when a write fails. The
+// WriteFunctions of the program's BufferedOutputs.
+std::error_code write_standard_output(std::span<const char> bytes);
+std::error_code write_standard_error(std::span<const char> bytes);
 
 // Waits for one key press on the keyboard of the console the program runs in (not on standard
 // input, which may be a file or a pipe) and discards it, without echo. Modifier and lock keys

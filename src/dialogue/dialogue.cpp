@@ -3,7 +3,8 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <string>
+#include <cstring>
+#include <ostream>
 #include <string_view>
 #include <system_error>
 
@@ -26,27 +27,34 @@ constexpr std::string_view kResultPrefix =
     ": ";
 static_assert(kResultPrefix.size() == 36);
 
-// Explanations on standard error. They keep to ASCII so that they read the same whatever the
-// code page or character set of the terminal.
+// Explanations on standard error, each one line: the text, the system's reason in parentheses
+// where there is one, and a full stop. They keep to ASCII so that they read the same whatever
+// the code page or character set of the terminal.
 constexpr std::string_view kNotANumberMessage =
-    "Valore non valido: serve un numero intero (per esempio 12, -3 o 0x1A).\n";
+    "Valore non valido: serve un numero intero (per esempio 12, -3 o 0x1A)";
 constexpr std::string_view kInputEndedMessage =
-    "Errore: input terminato prima di leggere tutti e quattro i numeri.\n";
-// Followed by the system's reason, in parentheses, and a full stop.
+    "Errore: input terminato prima di leggere tutti e quattro i numeri";
 constexpr std::string_view kReadFailedMessage = "Errore: impossibile leggere lo standard input";
 constexpr std::string_view kCommonDenominatorTooLargeMessage =
     "Errore: il minimo comune multiplo dei denominatori supera 2147483647, il limite dei numeri "
-    "interi a 32 bit.\n";
+    "interi a 32 bit";
 constexpr std::string_view kWriteFailedMessage =
-    "Errore: impossibile scrivere sullo standard output.\n";
-// Followed by the system's reason, in parentheses, and a full stop. A warning, not an error: the
-// run has done its work.
+    "Errore: impossibile scrivere sullo standard output";
+// A warning, not an error: the run has done its work.
 constexpr std::string_view kKeyWaitFailedMessage =
     "Attenzione: impossibile attendere un tasto sul terminale";
 
-// `text`, then the system's reason for `failure` in parentheses, a full stop and the line end.
-std::string with_reason(std::string_view text, const std::error_code& failure) {
-    return std::string(text).append(" (").append(failure.message()).append(").\n");
+// Writes one line on `errors`, at once: `text`, the system's reason for `failure` in parentheses
+// when there is one, and a full stop. The reason is std::strerror's words for the errno that
+// every failure of the console carries, which need no memory: failure.message() would build a
+// string, and these lines must still be written when memory is what ran out.
+void report(std::ostream& errors, std::string_view text, const std::error_code& failure = {}) {
+    errors << text;
+    if (failure) {
+        errors << " (" << std::strerror(failure.value()) << ')';
+    }
+    errors << ".\n";
+    errors.flush();
 }
 
 bool is_any_value(std::int32_t /*value*/) {
@@ -71,7 +79,7 @@ ReadOutcome ask(InputSource& input, std::ostream& output, std::ostream& errors,
                 }
                 break;
             case ReadOutcome::not_a_number:
-                errors << kNotANumberMessage;
+                report(errors, kNotANumberMessage);
                 discard_rest_of_line(input);
                 break;
             case ReadOutcome::end_of_input:
@@ -92,14 +100,13 @@ void write_decimal(std::ostream& output, std::int64_t number) {
 // Waits for the key, and says so when there is a keyboard that cannot be read.
 void wait_for_key_on(std::ostream& errors, KeyWait wait_for_key) {
     if (const std::error_code failure = wait_for_key()) {
-        errors << with_reason(kKeyWaitFailedMessage, failure);
-        errors.flush();
+        report(errors, kKeyWaitFailedMessage, failure);
     }
 }
 
-int fail(std::ostream& errors, std::string_view message, KeyWait wait_for_key) {
-    errors << message;
-    errors.flush();
+int fail(std::ostream& errors, std::string_view message, const std::error_code& failure,
+         KeyWait wait_for_key) {
+    report(errors, message, failure);
     wait_for_key_on(errors, wait_for_key);
     return 1;
 }
@@ -107,16 +114,14 @@ int fail(std::ostream& errors, std::string_view message, KeyWait wait_for_key) {
 // The input stopped before four numbers: at its end, or because it could no longer be read.
 int fail_on_input(const InputSource& input, std::ostream& errors, KeyWait wait_for_key) {
     const std::error_code failure = input.failure();
-    if (!failure) {
-        return fail(errors, kInputEndedMessage, wait_for_key);
-    }
-    return fail(errors, with_reason(kReadFailedMessage, failure), wait_for_key);
+    return fail(errors, failure ? kReadFailedMessage : kInputEndedMessage, failure, wait_for_key);
 }
 
 }  // namespace
 
-int run_dialogue(InputSource& input, std::ostream& output, std::ostream& errors,
+int run_dialogue(InputSource& input, OutputSink& output_sink, std::ostream& errors,
                  KeyWait wait_for_key) {
+    std::ostream output(&output_sink);
     std::int32_t first_numerator = 0;
     std::int32_t first_denominator = 0;
     std::int32_t second_numerator = 0;
@@ -134,7 +139,7 @@ int run_dialogue(InputSource& input, std::ostream& output, std::ostream& errors,
     ask_next(kSecondNumeratorPrompt, is_any_value, second_numerator);
     ask_next(kSecondDenominatorPrompt, is_positive, second_denominator);
     if (outcome == ReadOutcome::output_failed) {
-        return fail(errors, kWriteFailedMessage, wait_for_key);
+        return fail(errors, kWriteFailedMessage, output_sink.failure(), wait_for_key);
     }
     if (outcome != ReadOutcome::number) {
         return fail_on_input(input, errors, wait_for_key);
@@ -142,7 +147,7 @@ int run_dialogue(InputSource& input, std::ostream& output, std::ostream& errors,
 
     const auto common_denominator = least_common_multiple(first_denominator, second_denominator);
     if (!common_denominator) {
-        return fail(errors, kCommonDenominatorTooLargeMessage, wait_for_key);
+        return fail(errors, kCommonDenominatorTooLargeMessage, {}, wait_for_key);
     }
     // In 64 bits the sum is exact for every pair of accepted fractions.
     const std::int64_t sum_numerator =
@@ -157,7 +162,7 @@ int run_dialogue(InputSource& input, std::ostream& output, std::ostream& errors,
     output.flush();
     // A result that never reached its reader is not a success.
     if (!output) {
-        return fail(errors, kWriteFailedMessage, wait_for_key);
+        return fail(errors, kWriteFailedMessage, output_sink.failure(), wait_for_key);
     }
 
     wait_for_key_on(errors, wait_for_key);

@@ -1,4 +1,4 @@
-#include <iostream>
+#include <ostream>
 
 #include "console_io.h"
 #include "dialogue.h"
@@ -6,5 +6,8 @@
 int main() {
     somma::set_up_standard_streams();
     somma::BufferedInput input(somma::read_standard_input);
-    return somma::run_dialogue(input, std::cout, std::cerr, somma::wait_for_key);
+    somma::BufferedOutput output(somma::write_standard_output);
+    somma::BufferedOutput error_output(somma::write_standard_error);
+    std::ostream errors(&error_output);
+    return somma::run_dialogue(input, output, errors, somma::wait_for_key);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -25,17 +26,26 @@ private:
     std::string text_;
 };
 
+// Output kept in memory, through the program's own output buffering.
+struct TextOutput {
+    std::string text;
+    BufferedOutput sink{[this](std::span<const char> bytes) {
+        text.append(bytes.data(), bytes.size());
+        return std::error_code{};
+    }};
+};
+
 std::error_code keyboard_out_of_reach() {
     return std::make_error_code(std::errc::too_many_files_open);
 }
 
 TEST(Dialogue, SaysWhyNoKeyCanBeAwaitedAndStillSucceeds) {
     TextInput input("1 2 1 3\n");
-    std::ostringstream output;
+    TextOutput output;
     std::ostringstream errors;
 
-    EXPECT_EQ(run_dialogue(input, output, errors, keyboard_out_of_reach), 0);
-    EXPECT_TRUE(output.str().ends_with(": 5/6\n")) << output.str();
+    EXPECT_EQ(run_dialogue(input, output.sink, errors, keyboard_out_of_reach), 0);
+    EXPECT_TRUE(output.text.ends_with(": 5/6\n")) << output.text;
     const std::string warning = errors.str();
     EXPECT_TRUE(warning.starts_with("Attenzione: ")) << warning;
     EXPECT_NE(warning.find(keyboard_out_of_reach().message()), std::string::npos) << warning;
@@ -74,11 +84,11 @@ TEST_P(DialogueOverBufferedInput, AnswersAsThePipeWouldHaveItAnswered) {
     const BufferedCase& c = GetParam();
     testing_support::ScriptedSource source(c.replies);
     BufferedInput input(std::ref(source));
-    std::ostringstream output;
+    TextOutput output;
     std::ostringstream errors;
 
-    EXPECT_EQ(run_dialogue(input, output, errors, no_keyboard), c.status);
-    EXPECT_EQ(output.str(), c.output);
+    EXPECT_EQ(run_dialogue(input, output.sink, errors, no_keyboard), c.status);
+    EXPECT_EQ(output.text, c.output);
     EXPECT_EQ(errors.str(), c.errors);
 }
 

@@ -23,6 +23,8 @@ import unittest
 
 PROGRAM = shlex.split(os.environ.get("SOMMA_FRAZIONI_RUNNER", "")) + [os.environ["SOMMA_FRAZIONI"]]
 ON_WINDOWS = os.environ.get("SOMMA_FRAZIONI_PLATFORM") == "windows"
+RUNNER = bool(os.environ.get("SOMMA_FRAZIONI_RUNNER"))  # an emulator or wine around the program
+SANITIZED = bool(os.environ.get("SOMMA_FRAZIONI_SANITIZED"))
 LINE_END = b"\r\n" if ON_WINDOWS else b"\n"
 BYTE_ORDER_MARK = b"\xef\xbb\xbf"
 TIMEOUT_SECONDS = 60
@@ -211,10 +213,22 @@ class Failures(unittest.TestCase):
         self.assertIn(b"impossibile leggere", completed.stderr)
         self.assertIn(os.strerror(errno.EISDIR).encode(), completed.stderr)
 
+    def assert_write_failed(self, completed, reason: int):
+        """Failed with the line that says standard output could not be written, and why: the
+        system's words for `reason` on Linux (wine has words of its own)."""
+        self.assert_failed_with_one_line(completed)
+        if ON_WINDOWS:
+            self.assertRegex(completed.stderr,
+                             rb"^Errore: impossibile scrivere sullo standard output \(.+\)\.\r?\n$")
+        else:
+            self.assertEqual(completed.stderr,
+                             b"Errore: impossibile scrivere sullo standard output ("
+                             + os.strerror(reason).encode() + b").\n")
+
     def test_full_disk(self):
         with open("/dev/full", "wb") as full:
             completed = run(b"1 2 1 3\n", stdout=full)
-        self.assert_failed_with_one_line(completed)
+        self.assert_write_failed(completed, errno.ENOSPC)
 
     def test_reader_gone(self):
         read_end, write_end = os.pipe()
@@ -223,7 +237,7 @@ class Failures(unittest.TestCase):
             completed = run(b"1 2 1 3\n", stdout=write_end)
         finally:
             os.close(write_end)
-        self.assert_failed_with_one_line(completed)
+        self.assert_write_failed(completed, errno.EPIPE)
 
     def test_a_prompt_that_cannot_be_written_ends_the_asking(self):
         # Nobody reads the prompts, so nobody will type an answer: the program must not wait for
@@ -256,7 +270,50 @@ class Failures(unittest.TestCase):
 
         with tempfile.TemporaryFile() as output:
             completed = run(b"1 2 1 3\n", stdout=output, preexec_fn=no_file_growth)
-        self.assert_failed_with_one_line(completed)
+        self.assert_write_failed(completed, errno.EFBIG)
+
+    @unittest.skipIf(ON_WINDOWS or RUNNER or SANITIZED,
+                     "a Linux limit on the program's own memory, natively and without the "
+                     "sanitizers' runtime")
+    def test_a_failed_read_is_reported_under_any_memory_limit(self):
+        # The failure lines are written without asking for memory that may not be there: under
+        # an address-space limit (ulimit -v) stepped down a page at a time until the program can
+        # no longer start, it writes its line every time, and never aborts on the way. Where the
+        # program cannot start moves with every build, so it is found first, by bisection.
+        expected = (b"Errore: impossibile leggere lo standard input ("
+                    + os.strerror(errno.EISDIR).encode() + b").\n")
+
+        def run_with_input_a_directory(limit_kib: int):
+            """The completed run, or None where the program could not start at all."""
+            def limited():
+                limit = limit_kib * 1024
+                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+            directory = os.open(os.curdir, os.O_RDONLY | os.O_DIRECTORY)
+            try:
+                completed = run(None, stdin=directory, preexec_fn=limited)
+            except (OSError, subprocess.SubprocessError):
+                return None  # not even executed
+            finally:
+                os.close(directory)
+            # The dynamic loader's own complaint, before the program has run: 127.
+            if completed.returncode == 127 and completed.stdout == b"":
+                return None
+            self.assertEqual((completed.returncode, completed.stdout, completed.stderr),
+                             (1, P1, expected), f"ulimit -v {limit_kib}")
+            return completed
+
+        starts, cannot_start = 256 * 1024, 64  # KiB
+        self.assertIsNotNone(run_with_input_a_directory(starts))
+        while starts - cannot_start > 4:
+            middle = (starts + cannot_start) // 2
+            if run_with_input_a_directory(middle) is None:
+                cannot_start = middle
+            else:
+                starts = middle
+        for limit_kib in range(starts + 1024, cannot_start - 64, -4):
+            with self.subTest(ulimit_v=limit_kib):
+                run_with_input_a_directory(limit_kib)
 
 
 @unittest.skipIf(ON_WINDOWS, "Unix descriptors")

@@ -4,9 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "console_io.h"
+#include "system_calls_linux.h"
 
 namespace somma {
 
@@ -19,38 +18,25 @@ bool answers_reads_at_once(int fd) {
     return ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) == 0 && mode.c_cc[VMIN] == 0;
 }
 
-// Waits until `fd` has something to read. Returns false when it never will (the other end of a
-// pipe or a terminal has hung up with nothing left), or when it cannot be waited on.
-bool wait_until_readable(int fd) {
-    pollfd readable{fd, POLLIN, 0};
-    int ready = 0;
-    do {
-        ready = ::poll(&readable, 1, -1);
-    } while (ready < 0 && errno == EINTR);
-    return ready == 1 && (readable.revents & POLLIN) != 0;
-}
-
 }  // namespace
 
 InputRead read_standard_input(std::span<char> buffer) {
     for (;;) {
-        const ssize_t count = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-        if (count > 0) {
-            return {static_cast<std::size_t>(count), {}};
+        const InputRead read = read_retrying(STDIN_FILENO, buffer);
+        if (read.count > 0) {
+            return read;
         }
-        if (count < 0 && errno == EINTR) {
-            continue;
+        // EAGAIN (which is EWOULDBLOCK too): nothing yet, from a non-blocking file.
+        if (read.failure && read.failure != std::errc::resource_unavailable_try_again) {
+            return read;
         }
-        if (count < 0 && errno != EAGAIN) {  // EAGAIN is EWOULDBLOCK too
-            return {0, std::error_code(errno, std::generic_category())};
-        }
-        if (count == 0 && !answers_reads_at_once(STDIN_FILENO)) {
+        if (!read.failure && !answers_reads_at_once(STDIN_FILENO)) {
             return {};  // the end of the input
         }
         // Nothing yet, from a non-blocking file or a terminal that does not wait for a byte:
         // wait for one here instead.
-        if (!wait_until_readable(STDIN_FILENO)) {
-            return {};  // the other end hung up with nothing left
+        if ((wait_for_events(STDIN_FILENO, POLLIN) & POLLIN) == 0) {
+            return {};  // the other end hung up with nothing left, or it cannot be waited on
         }
     }
 }
