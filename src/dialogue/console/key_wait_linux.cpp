@@ -6,8 +6,8 @@
 // signal may leave it so: the signals that would end or stop the program are blocked and taken
 // by the wait itself, which a signalfd wakes when one comes, with no handler and no global state.
 //
-// From top to bottom: the signals and how they reach the wait; the terminal's modes; reading one
-// key; the wait itself.
+// From top to bottom: the signals and how they reach the wait; the terminal's modes; how the wait
+// ends; taking the terminal; reading one key; the wait itself.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "console_io.h"
+#include "system_calls_linux.h"
 
 namespace somma {
 
@@ -70,29 +71,31 @@ bool is_stop_signal(int signal_number) {
     return std::find(kStopSignals.begin(), kStopSignals.end(), signal_number) != kStopSignals.end();
 }
 
-bool has_default_action(int signal_number) {
+// Whether the wait may take `signal_number` for itself: only while it is left to its default
+// action and was not blocked when the wait began. One the program was started ignoring (SIGHUP
+// under nohup, SIGINT and SIGQUIT in a background job of a script) must stay ignored, and one
+// that the parent blocked across exec must stay blocked, and pending if it is: a blocked signal
+// would be queued and read even so. One with a handler (a sanitizer's) keeps it.
+bool is_left_to_the_wait(int signal_number, const sigset_t& blocked_at_start) {
     struct sigaction action {};
-    return ::sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_DFL;
+    return sigismember(&blocked_at_start, signal_number) == 0 &&
+           ::sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_DFL;
 }
 
 // The signals that would end or stop the process while the terminal is in raw mode, and SIGCONT.
 // They are blocked during the wait and taken by the wait itself instead, so that the terminal can
 // be restored before the process dies or stops, and raw mode set again when it continues.
-//
-// Only signals left to their default action are taken: one the program was started ignoring
-// (SIGHUP under nohup, SIGINT and SIGQUIT in a background job of a script) must stay ignored, and
-// a blocked signal would be queued and read even so; one with a handler (a sanitizer's) keeps it.
 struct WatchedSignals {
     sigset_t all;     // every one of them, SIGCONT included: blocked during the wait
     sigset_t ending;  // those whose default action ends the process
 };
 
-WatchedSignals watched_signals() {
+WatchedSignals watched_signals(const sigset_t& blocked_at_start) {
     WatchedSignals watched{};
     sigemptyset(&watched.all);
     sigemptyset(&watched.ending);
-    const auto watch_if_default = [&](int signal_number, bool ending) {
-        if (has_default_action(signal_number)) {
+    const auto watch_if_left = [&](int signal_number, bool ending) {
+        if (is_left_to_the_wait(signal_number, blocked_at_start)) {
             sigaddset(&watched.all, signal_number);
             if (ending) {
                 sigaddset(&watched.ending, signal_number);
@@ -100,14 +103,16 @@ WatchedSignals watched_signals() {
         }
     };
     for (const int signal_number : kEndingSignals) {
-        watch_if_default(signal_number, true);
+        watch_if_left(signal_number, true);
     }
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        watch_if_default(signal_number, true);
+        watch_if_left(signal_number, true);
     }
     for (const int signal_number : kStopSignals) {
-        watch_if_default(signal_number, false);
+        watch_if_left(signal_number, false);
     }
+    // Continuing takes effect whether SIGCONT is blocked or not; blocked, it stays pending, which
+    // tells the wait that the process was continued.
     sigaddset(&watched.all, SIGCONT);
     return watched;
 }
@@ -222,17 +227,45 @@ bool still_in_raw_mode(int terminal, const TerminalModes& modes) {
     return modes.raw && ::tcgetattr(terminal, &present) == 0 && same_mode(present, *modes.raw);
 }
 
+// ---------------------------------------------------------------------------------------------
+// How the wait ends
+// ---------------------------------------------------------------------------------------------
+
+// With a key; with a watched signal; with no terminal to be had (the program is in a background
+// group and cannot stop until the shell gives it the terminal), which is no keyboard to wait
+// for; or with a terminal that failed (hung up, unreadable), which is worth a word.
+struct WaitEnding {
+    enum class Kind { key_pressed, signal, terminal_out_of_reach, terminal_failed };
+    Kind kind = Kind::key_pressed;
+    int signal_number = 0;      // the signal that came, for `signal`
+    std::error_code failure{};  // the system's reason, for `terminal_failed`
+};
+
+WaitEnding terminal_failed(std::error_code reason) {
+    return {WaitEnding::Kind::terminal_failed, 0, reason};
+}
+
+WaitEnding terminal_failed_with_errno() {
+    return terminal_failed({errno, std::generic_category()});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Taking the terminal
+// ---------------------------------------------------------------------------------------------
+
 // Puts the terminal in raw mode for the wait, keeping its present mode to restore afterwards,
 // unless that is the wait's own raw mode (when the process was stopped by SIGSTOP, which cannot
 // be caught, or continued while it was not stopped). A process outside the terminal's foreground
 // group stops first, as any program that reads the terminal from the background does, until the
-// shell gives it the terminal. Returns false when the terminal cannot be had; it is then not
-// left in raw mode.
-bool take_terminal(int terminal, const WatchedSignals& watched, TerminalModes& modes) {
+// shell gives it the terminal. Returns false, with `ending` saying why, when the terminal cannot
+// be had; it is then not left in raw mode.
+bool take_terminal(int terminal, const WatchedSignals& watched, TerminalModes& modes,
+                   WaitEnding& ending) {
     for (;;) {
         const pid_t foreground = ::tcgetpgrp(terminal);
         if (foreground == -1) {
-            return false;  // hung up, for instance
+            ending = terminal_failed_with_errno();  // hung up, for instance
+            return false;
         }
         if (foreground == ::getpgrp()) {
             break;
@@ -240,12 +273,17 @@ bool take_terminal(int terminal, const WatchedSignals& watched, TerminalModes& m
         if (still_in_raw_mode(terminal, modes)) {
             give_terminal_back(terminal, modes);  // a shell that leaves modes alone took it
         }
-        if (!stop_with(SIGTTIN, watched)) {
+        // The kernel stops no process in a group that no shell controls any more (an orphaned
+        // one), and a SIGTTIN that is not the wait's to take must not stop it either: in both
+        // cases a read would fail, and nobody would give the terminal.
+        if (sigismember(&watched.all, SIGTTIN) == 0 || !stop_with(SIGTTIN, watched)) {
+            ending = {WaitEnding::Kind::terminal_out_of_reach};
             return false;
         }
     }
     termios present{};
     if (::tcgetattr(terminal, &present) != 0) {
+        ending = terminal_failed_with_errno();
         return false;
     }
     if (!modes.raw || !same_mode(present, *modes.raw)) {
@@ -254,6 +292,7 @@ bool take_terminal(int terminal, const WatchedSignals& watched, TerminalModes& m
     // TCSANOW rather than TCSAFLUSH: a key typed ahead already counts as the key press.
     const termios raw = raw_mode(modes.to_restore);
     if (::tcsetattr(terminal, TCSANOW, &raw) != 0) {
+        ending = terminal_failed_with_errno();
         return false;
     }
     // The terminal may adjust what it was given; compare with what it took.
@@ -272,24 +311,14 @@ constexpr int kRestOfKeyTimeoutMs = 100;
 
 constexpr unsigned char kEscape = 0x1B;
 
-// How a read of the terminal for a key ended: with the key, with a watched signal that arrived
-// first, or with a terminal that could not be read (hung up, for instance).
-struct KeyReadOutcome {
-    enum class Ending { key_pressed, signal, terminal_unreadable };
-    Ending ending = Ending::key_pressed;
-    int signal_number = 0;  // the signal that arrived, when the read ended with one
-};
-
 // How long the wait sleeps at most between looks at the pending signals, when it has no signalfd
 // to wake it: short enough that a signal seems to act at once.
 constexpr int kSignalLookIntervalMs = 50;
 
-enum class Readiness { byte, signal, timeout, failure };
-
-// Waits until the terminal has a byte to read, or a watched signal comes (its number is then
-// put in `signal_number`), or `timeout_ms` milliseconds have passed (-1: no time limit).
-Readiness wait_for_input(int terminal, const SignalRelay& signals, int timeout_ms,
-                         int& signal_number) {
+// Waits until the terminal has a byte to read, and returns true; or returns false when
+// `timeout_ms` milliseconds have passed first (-1: no time limit), or a watched signal came or
+// the terminal could not be waited on, which `ending` then says.
+bool wait_for_input(int terminal, const SignalRelay& signals, int timeout_ms, WaitEnding& ending) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     const auto milliseconds_left = [&] {
@@ -297,9 +326,9 @@ Readiness wait_for_input(int terminal, const SignalRelay& signals, int timeout_m
         return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
     };
     for (;;) {
-        signal_number = signals.take();
-        if (signal_number != 0) {
-            return Readiness::signal;
+        if (const int signal_number = signals.take(); signal_number != 0) {
+            ending = {WaitEnding::Kind::signal, signal_number};
+            return false;
         }
         int sleep_ms = timeout_ms < 0 ? -1 : milliseconds_left();
         if (signals.descriptor() < 0 && (sleep_ms < 0 || sleep_ms > kSignalLookIntervalMs)) {
@@ -309,44 +338,33 @@ Readiness wait_for_input(int terminal, const SignalRelay& signals, int timeout_m
         std::array<pollfd, 2> fds{{{terminal, POLLIN, 0}, {signals.descriptor(), POLLIN, 0}}};
         const int ready = ::poll(fds.data(), fds.size(), sleep_ms);
         if (ready < 0 && errno != EINTR) {
-            return Readiness::failure;
+            ending = terminal_failed_with_errno();
+            return false;
         }
         if (ready > 0 && fds[0].revents != 0 && fds[1].revents == 0) {
-            return Readiness::byte;
+            return true;
         }
         if (ready == 0 && timeout_ms >= 0 && milliseconds_left() == 0) {
-            return Readiness::timeout;
+            return false;
         }
     }
 }
 
 // One byte of the terminal, or nothing when none came in time, or when a watched signal arrived
-// first or the terminal could not be read (which `outcome` then records).
+// first or the terminal failed (which `ending` then says).
 std::optional<unsigned char> read_byte(int terminal, const SignalRelay& signals, int timeout_ms,
-                                       KeyReadOutcome& outcome) {
-    int signal_number = 0;
-    switch (wait_for_input(terminal, signals, timeout_ms, signal_number)) {
-        case Readiness::byte: {
-            unsigned char byte = 0;
-            ssize_t count = 0;
-            do {
-                count = ::read(terminal, &byte, 1);
-            } while (count < 0 && errno == EINTR);
-            if (count == 1) {
-                return byte;
-            }
-            outcome.ending = KeyReadOutcome::Ending::terminal_unreadable;
-            return std::nullopt;
-        }
-        case Readiness::signal:
-            outcome = {KeyReadOutcome::Ending::signal, signal_number};
-            return std::nullopt;
-        case Readiness::failure:
-            outcome.ending = KeyReadOutcome::Ending::terminal_unreadable;
-            return std::nullopt;
-        case Readiness::timeout:
-            return std::nullopt;
+                                       WaitEnding& ending) {
+    if (!wait_for_input(terminal, signals, timeout_ms, ending)) {
+        return std::nullopt;
     }
+    char byte = 0;
+    const InputRead read = read_retrying(terminal, std::span(&byte, 1));
+    if (read.count == 1) {
+        return static_cast<unsigned char>(byte);
+    }
+    // Readable, yet nothing to read: the terminal has hung up (its end of input), or failed.
+    ending =
+        terminal_failed(read.failure ? read.failure : std::make_error_code(std::errc::io_error));
     return std::nullopt;
 }
 
@@ -367,10 +385,10 @@ int utf8_continuation_count(unsigned char lead) {
 // Reads one key press: its first byte and, for keys that send several bytes (arrows, function
 // and keypad keys as escape sequences, Alt+key, non-ASCII letters in UTF-8), the rest of them,
 // so that nothing of the key is left for the shell to read after the program has ended.
-KeyReadOutcome read_one_key(int terminal, const SignalRelay& signals) {
-    KeyReadOutcome outcome;
+WaitEnding read_one_key(int terminal, const SignalRelay& signals) {
+    WaitEnding ending;
     const auto next = [&](int timeout_ms) {
-        return read_byte(terminal, signals, timeout_ms, outcome);
+        return read_byte(terminal, signals, timeout_ms, ending);
     };
     const auto skip_rest_of_character = [&](unsigned char lead) {
         for (int i = utf8_continuation_count(lead); i > 0 && next(kRestOfKeyTimeoutMs); --i) {
@@ -379,11 +397,11 @@ KeyReadOutcome read_one_key(int terminal, const SignalRelay& signals) {
 
     const std::optional<unsigned char> first = next(-1);
     if (!first) {
-        return outcome;
+        return ending;
     }
     if (*first != kEscape) {
         skip_rest_of_character(*first);
-        return outcome;
+        return ending;
     }
 
     // Escape alone is the Esc key. ESC O x is an SS3 key (F1-F4, keypad in application mode).
@@ -391,56 +409,52 @@ KeyReadOutcome read_one_key(int terminal, const SignalRelay& signals) {
     // 0x40-0x7E; the Linux console's F1-F5 are ESC [ [ x. Anything else after ESC is Alt+key.
     const std::optional<unsigned char> second = next(kRestOfKeyTimeoutMs);
     if (!second) {
-        return outcome;
+        return ending;
     }
     if (*second == 'O') {
         next(kRestOfKeyTimeoutMs);
-        return outcome;
+        return ending;
     }
     if (*second != '[') {
         skip_rest_of_character(*second);  // Alt+key
-        return outcome;
+        return ending;
     }
     std::optional<unsigned char> byte = next(kRestOfKeyTimeoutMs);
     if (byte && *byte == '[') {
         next(kRestOfKeyTimeoutMs);
-        return outcome;
+        return ending;
     }
     while (byte && (*byte < 0x40 || *byte > 0x7E)) {
         byte = next(kRestOfKeyTimeoutMs);
     }
-    return outcome;
+    return ending;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The wait itself
 // ---------------------------------------------------------------------------------------------
 
-// The wait, from raw mode to the mode restored. A signal that stops the process gives the
-// terminal back before it stops; SIGCONT takes it again. Ends with a key, with a terminal that
-// cannot be had or read, or with a signal that should now end the process.
-KeyReadOutcome wait_in_raw_mode(int terminal, const SignalRelay& signals) {
-    using Ending = KeyReadOutcome::Ending;
+// The wait, from raw mode to the mode restored. Each round takes the terminal, at first and
+// again after the process was continued, and reads a key. A signal that stops the process gives
+// the terminal back before it stops. Ends with a key, with a terminal that cannot be had, with a
+// terminal that failed, or with a signal that should now end the process.
+WaitEnding wait_in_raw_mode(int terminal, const SignalRelay& signals) {
     TerminalModes modes;
-    if (!take_terminal(terminal, signals.watched(), modes)) {
-        return {Ending::terminal_unreadable};
-    }
     for (;;) {
-        const KeyReadOutcome outcome = read_one_key(terminal, signals);
-        if (outcome.ending == Ending::signal && outcome.signal_number == SIGCONT) {
-            if (!take_terminal(terminal, signals.watched(), modes)) {
-                return {Ending::terminal_unreadable};
-            }
-            continue;
+        WaitEnding ending;
+        if (!take_terminal(terminal, signals.watched(), modes, ending)) {
+            return ending;
+        }
+        ending = read_one_key(terminal, signals);
+        const bool signalled = ending.kind == WaitEnding::Kind::signal;
+        if (signalled && ending.signal_number == SIGCONT) {
+            continue;  // continued without having been stopped here (after SIGSTOP, say)
         }
         give_terminal_back(terminal, modes);
-        if (outcome.ending != Ending::signal || !is_stop_signal(outcome.signal_number)) {
-            return outcome;
+        if (!signalled || !is_stop_signal(ending.signal_number)) {
+            return ending;
         }
-        stop_with(outcome.signal_number, signals.watched());
-        if (!take_terminal(terminal, signals.watched(), modes)) {
-            return {Ending::terminal_unreadable};
-        }
+        stop_with(ending.signal_number, signals.watched());
     }
 }
 
@@ -457,17 +471,20 @@ std::error_code wait_for_key() {
         }
         return {};
     }
-    const WatchedSignals watched = watched_signals();
-    sigset_t previous_mask;
-    if (::sigprocmask(SIG_BLOCK, &watched.all, &previous_mask) != 0) {
+    sigset_t blocked_at_start;
+    if (::sigprocmask(SIG_BLOCK, nullptr, &blocked_at_start) != 0) {
         return {errno, std::generic_category()};
     }
-    const KeyReadOutcome outcome = wait_in_raw_mode(terminal.get(), SignalRelay(watched));
-    if (outcome.ending == KeyReadOutcome::Ending::signal) {
-        die_of(outcome.signal_number);
+    const WatchedSignals watched = watched_signals(blocked_at_start);
+    if (::sigprocmask(SIG_BLOCK, &watched.all, nullptr) != 0) {
+        return {errno, std::generic_category()};
     }
-    ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
-    return {};
+    const WaitEnding ending = wait_in_raw_mode(terminal.get(), SignalRelay(watched));
+    if (ending.kind == WaitEnding::Kind::signal) {
+        die_of(ending.signal_number);
+    }
+    ::sigprocmask(SIG_SETMASK, &blocked_at_start, nullptr);
+    return ending.failure;
 }
 
 }  // namespace somma

@@ -69,8 +69,14 @@ class TerminalSession:
         if self.process is not None:
             self.process.stdout.close()
             self.process.stderr.close()
-        os.close(self.master)
+        if self.master is not None:
+            os.close(self.master)
         os.close(self.slave)
+
+    def hang_up(self):
+        """Closes the master side, as a terminal window closes: the terminal hangs up."""
+        os.close(self.master)
+        self.master = None
 
     def start(self, stdin=subprocess.PIPE, ignored_signal=None, file_limit=None,
               blocked_signals=(), pending_signals=()):
@@ -327,6 +333,19 @@ class KeyWait(unittest.TestCase):
             session.assert_terminal_as_before()
 
 
+    def test_a_terminal_that_hangs_up_during_the_wait_is_no_key_press(self):
+        # Under nohup, which keeps the program alive when its terminal goes: the wait ends, and
+        # says why, instead of passing for a key.
+        with TerminalSession(self) as session:
+            session.start(ignored_signal=signal.SIGHUP)
+            session.wait_until_waiting_for_key()
+            session.hang_up()
+            status, output, errors = session.finish()
+            self.assertEqual(status, 0)
+            self.assertTrue(output.endswith(RESULT_LINE))
+            self.assertEqual(errors, b"Attenzione: impossibile attendere un tasto sul terminale ("
+                             + os.strerror(errno.EIO).encode() + b").\n")
+
     def test_signals_blocked_at_start_stay_blocked(self):
         # A parent that blocks signals across exec means them to stay pending: neither one that
         # was pending from the start nor one sent during the wait ends the program.
@@ -462,19 +481,21 @@ class JobControl(unittest.TestCase):
         return numbers_read
 
     @staticmethod
-    def become(command, numbers, output):
+    def become(command, numbers, output, blocked_signals=()):
         """In a forked child: runs `command` with `numbers` as its standard input and `output` as
-        its standard output and error, SIGTTOU at its default action and no core files."""
+        its standard output and error, SIGTTOU at its default action, `blocked_signals` blocked
+        and no core files."""
         os.dup2(numbers, 0)
         os.dup2(output, 1)
         os.dup2(output, 2)
         signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+        signal.pthread_sigmask(signal.SIG_BLOCK, blocked_signals)
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         os.execvp(command[0], command)
 
-    def start_job(self, slave, foreground=True):
-        """Starts the program as a job, in the foreground or not; returns its pid and the read end
-        of its standard output and error."""
+    def start_job(self, slave, foreground=True, blocked_signals=()):
+        """Starts the program as a job, in the foreground or not, with `blocked_signals` blocked;
+        returns its pid and the read end of its standard output and error."""
         numbers_read = self.numbers_to_read()
         output_read, output_write = os.pipe()
         go_read, go_write = os.pipe()
@@ -482,7 +503,7 @@ class JobControl(unittest.TestCase):
         if job == 0:
             os.setpgid(0, 0)
             os.read(go_read, 1)  # until the shell has given the job the terminal
-            self.become(PROGRAM, numbers_read, output_write)
+            self.become(PROGRAM, numbers_read, output_write, blocked_signals)
         self.jobs.append(job)
         os.close(numbers_read)
         os.close(output_write)
@@ -641,6 +662,8 @@ class JobControl(unittest.TestCase):
             os.close(master)
             os.killpg(job, signal.SIGCONT)
             report["exit status"] = self.wait_ended(job)
+            if not isinstance(report["exit status"], int):
+                os.killpg(job, signal.SIGKILL)  # so that its output ends
             report["last line written"] = self.written(output).splitlines()[-1].decode("latin-1")
             return report
 
@@ -650,6 +673,25 @@ class JobControl(unittest.TestCase):
             "last line written": "Attenzione: impossibile attendere un tasto sul terminale "
                                  f"({os.strerror(errno.EIO)}).",
             "terminal as at the start": "hung up",
+        })
+
+    def test_a_background_job_that_blocks_sigttin_is_not_stopped(self):
+        # Stopping to wait for the terminal would take the SIGTTIN that the parent blocked: the
+        # terminal is out of reach, as for any read from the background with SIGTTIN blocked, and
+        # the wait ends at once, the terminal untouched.
+        def scenario(master, slave):
+            job, output = self.start_job(slave, foreground=False,
+                                         blocked_signals=(signal.SIGTTIN,))
+            report = {"exit status": self.wait_ended(job)}
+            if not isinstance(report["exit status"], int):
+                os.killpg(job, signal.SIGKILL)  # so that its output ends
+            report["result line written"] = self.result_line_written(output)
+            return report
+
+        self.assertEqual(self.run_shell(scenario), {
+            "exit status": 0,
+            "result line written": True,
+            "terminal as at the start": True,
         })
 
     def test_timeout_ends_a_key_wait_it_put_in_the_background(self):
