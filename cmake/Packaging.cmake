@@ -33,6 +33,8 @@ set(ENV{SOURCE_DATE_EPOCH} ${somma_source_date_epoch})
 string(TIMESTAMP SOMMA_RELEASE_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP SOMMA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 
+include(${CMAKE_CURRENT_LIST_DIR}/ReleaseHistory.cmake)
+
 # Nothing but the program's own code in a release build: no symbols, no debugging information,
 # and on Linux, as Debian strips its programs, not the compiler's .comment either.
 target_link_options(somma-frazioni PRIVATE $<$<CONFIG:Release>:-s>)
@@ -80,20 +82,19 @@ else()
   set(somma_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/somma-frazioni)
   install(TARGETS somma-frazioni RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           PERMISSIONS ${somma_program_permissions} COMPONENT program)
-  install(FILES README.md packaging/debian/copyright DESTINATION ${somma_doc_dir}
+  install(FILES README.md CHANGELOG.md packaging/debian/copyright DESTINATION ${somma_doc_dir}
           PERMISSIONS ${somma_file_permissions} COMPONENT program)
   # The tarball also shows the licence at its top, where whoever unpacks it looks first. Only
   # there: cmake --install into /usr/local must not leave a LICENSE lying in it.
   install(FILES LICENSE DESTINATION . PERMISSIONS ${somma_file_permissions} COMPONENT licence
           EXCLUDE_FROM_ALL)
 
-  # Manual pages and the changelog, gzipped as Debian wants them: -n leaves out the name and time
-  # of the file, which would make every build differ.
+  # Manual pages and the Debian changelog, gzipped as Debian wants them: -n leaves out the name
+  # and time of the file, which would make every build differ.
   configure_file(packaging/man/somma-frazioni.1.in man/somma-frazioni.1 @ONLY)
   configure_file(packaging/man/it/somma-frazioni.1.in man/it/somma-frazioni.1 @ONLY)
-  configure_file(packaging/debian/changelog.in changelog @ONLY)
   set(gzipped)
-  foreach(file man/somma-frazioni.1 man/it/somma-frazioni.1 changelog)
+  foreach(file man/somma-frazioni.1 man/it/somma-frazioni.1 debian/changelog)
     set(source ${CMAKE_CURRENT_BINARY_DIR}/${file})
     add_custom_command(OUTPUT ${source}.gz
                        COMMAND gzip -9 -n -c ${source} > ${source}.gz
@@ -108,8 +109,10 @@ else()
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/it/somma-frazioni.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/it/man1 PERMISSIONS ${somma_file_permissions}
           COMPONENT program)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${somma_doc_dir}
-          PERMISSIONS ${somma_file_permissions} COMPONENT program)
+  # The Debian changelog goes into the .deb alone, which Debian policy asks for it: installed
+  # anywhere else it would stand where a distribution's own package puts its own.
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz DESTINATION ${somma_doc_dir}
+          PERMISSIONS ${somma_file_permissions} COMPONENT debian_changelog EXCLUDE_FROM_ALL)
 endif()
 
 set(CPACK_PACKAGE_NAME somma-frazioni)
