@@ -1,7 +1,7 @@
 # What a user installs: the install rules, the Windows .exe's version information and manifest,
 # and the packages (a .deb and a .tar.gz on Linux, a .zip on Windows). Everything takes the
 # version from project() and the date from the last commit, so that two builds of one commit give
-# the same bytes.
+# the same bytes, from a clone or from the source tarball.
 include(GNUInstallDirs)
 
 set(SOMMA_AUTHORS "the somma-frazioni authors")
@@ -10,22 +10,37 @@ set(SOMMA_DESCRIPTION_IT "Somma di due frazioni alla console")
 set(SOMMA_PACKAGE_MAINTAINER "The somma-frazioni authors <somma-frazioni@users.noreply.github.com>"
     CACHE STRING "Name and address that the Debian package gives as its maintainer")
 
-# The one date of a build: SOURCE_DATE_EPOCH when the caller sets it, else the last commit's, else
-# the top CMakeLists.txt's (a source tree without its history).
+# The one date of a build: SOURCE_DATE_EPOCH when the caller sets it; else the last commit's, in
+# a clone; else the same commit's time, written by git archive into packaging/commit-time, in a
+# source tarball (a tree without its history, perhaps unpacked inside another repository, whose
+# commits are not this tree's).
+set(somma_in_a_clone OFF)
+find_package(Git QUIET)
+if(Git_FOUND)
+  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --show-toplevel
+                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE somma_git_top OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE somma_git_result ERROR_QUIET)
+  if(somma_git_result EQUAL 0 AND somma_git_top STREQUAL PROJECT_SOURCE_DIR)
+    set(somma_in_a_clone ON)
+  endif()
+endif()
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(somma_source_date_epoch $ENV{SOURCE_DATE_EPOCH})
 else()
-  find_package(Git QUIET)
-  if(Git_FOUND)
+  set(somma_source_date_epoch "")
+  if(somma_in_a_clone)
     execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                    OUTPUT_VARIABLE somma_source_date_epoch
-                    OUTPUT_STRIP_TRAILING_WHITESPACE
-                    RESULT_VARIABLE git_result
+                    OUTPUT_VARIABLE somma_source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
                     ERROR_QUIET)
   endif()
-  if(NOT Git_FOUND OR NOT git_result EQUAL 0 OR somma_source_date_epoch STREQUAL "")
-    file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CMakeLists.txt somma_source_date_epoch "%s" UTC)
+  if(NOT somma_source_date_epoch MATCHES "^[0-9]+$")
+    file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/commit-time somma_source_date_epoch LIMIT_COUNT 1)
+  endif()
+  if(NOT somma_source_date_epoch MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "No date for the packages: this is neither a clone of the project nor a "
+                        "tarball made by git archive. Set SOURCE_DATE_EPOCH.")
   endif()
 endif()
 # string(TIMESTAMP) reads SOURCE_DATE_EPOCH from the environment instead of the clock.
@@ -34,6 +49,20 @@ string(TIMESTAMP SOMMA_RELEASE_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP SOMMA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 
 include(${CMAKE_CURRENT_LIST_DIR}/ReleaseHistory.cmake)
+
+# The source tarball of the commit checked out, which only a clone can make (the package-source
+# preset): somma-frazioni-VERSION.tar.gz and its .sha256.
+if(somma_in_a_clone)
+  set(SOMMA_SOURCE_TARBALL_DIRECTORY ${CMAKE_BINARY_DIR}
+      CACHE PATH "Where the source_tarball target writes the source tarball")
+  add_custom_target(source_tarball
+                    COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE}
+                            -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                            -DNAME=somma-frazioni-${PROJECT_VERSION}
+                            -DOUTPUT_DIR=${SOMMA_SOURCE_TARBALL_DIRECTORY}
+                            -P ${CMAKE_CURRENT_LIST_DIR}/SourceTarball.cmake
+                    VERBATIM)
+endif()
 
 # Nothing but the program's own code in a release build: no symbols, no debugging information,
 # and on Linux, as Debian strips its programs, not the compiler's .comment either.
