@@ -1,0 +1,231 @@
+#!/usr/bin/env bash
+# Checks the packages that the package presets made, as a distribution or a user would meet
+# them: their checksums, what each holds, lintian and the hardening of the Linux programs, the
+# flags of the Windows executables, and the end-to-end suite on the program taken out of each.
+#
+#     packaging/check-packages.sh [PRESET...]
+#
+# PRESET names a package preset (package-source, package, package-linux-aarch64,
+# package-windows-i686, package-windows-x86_64); with none, every one is checked. The packages
+# are looked for in build/packages (SOMMA_PACKAGES), and the compiler's commands and object
+# files, which some checks read, in the preset's own build folder, build/PRESET (SOMMA_BUILD
+# for build). Every check fails loudly when what it looks for is not there: a package missing,
+# or two where one is expected, is a failure, never a check passed on nothing.
+#
+# Needs lintian, devscripts (hardening-check), binutils for the other processors
+# (binutils-aarch64-linux-gnu, binutils-mingw-w64), qemu-user-static, wine64 and python3: the
+# packages that .ci/run installs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+packages=${SOMMA_PACKAGES:-build/packages}
+builds=${SOMMA_BUILD:-build}
+work=$(mktemp -d)
+wine64=/usr/lib/wine/wine64
+clean_up() {
+    if [[ -d $work/wine-prefix ]]; then
+        python3 tests/wine_prefix.py stop "$work/wine-prefix" "$wine64"
+    fi
+    rm -rf "$work"
+}
+trap clean_up EXIT
+
+all_presets=(package-source package package-linux-aarch64 package-windows-i686
+    package-windows-x86_64)
+
+# What each Linux package preset makes: the .deb's architecture, the tarball's name for the
+# processor, and how to run a program built for it here (qemu-user, called directly, with the
+# cross toolchain's libraries for a dynamically linked one).
+declare -A debian_architecture=([package]=amd64 [package-linux-aarch64]=arm64)
+declare -A tarball_processor=([package]=x86_64 [package-linux-aarch64]=aarch64)
+declare -A program_runner=([package]=""
+    [package-linux-aarch64]="/usr/bin/qemu-aarch64-static -L /usr/aarch64-linux-gnu")
+
+fail() {
+    echo "check-packages: $*" >&2
+    exit 1
+}
+
+# The one file that `pattern` (a glob) names whose name also matches `name_pattern` (an extended
+# regular expression, anything by default), or a failure when there is none or several.
+the_one() {
+    local pattern=$1 name_pattern=${2:-.} matches=() path
+    shopt -s nullglob
+    for path in $pattern; do
+        [[ ${path##*/} =~ $name_pattern ]] && matches+=("$path")
+    done
+    shopt -u nullglob
+    ((${#matches[@]} == 1)) || fail "expected one file for $pattern, found ${#matches[@]}"
+    echo "${matches[0]}"
+}
+
+# `text` holds a line matching the extended regular expression `pattern`, or the check fails.
+# (grep reads from a variable: with pipefail, grep -q ending a pipe early would fail the
+# command that still writes into it.)
+must_match() {
+    local text=$1 pattern=$2 what=$3
+    grep -Eq -- "$pattern" <<<"$text" || fail "$what: nothing matches $pattern"
+}
+
+check_checksum() {
+    local package=$1
+    [[ -f $package.sha256 ]] || fail "$package has no .sha256 beside it"
+    (cd "$(dirname "$package")" && sha256sum --quiet -c "$(basename "$package").sha256") ||
+        fail "$package does not match its .sha256"
+}
+
+end_to_end() {
+    local program=$1 runner=$2
+    [[ -x $program ]] || fail "no program at $program"
+    echo "   end-to-end suite: $program${runner:+ under ${runner%% *}}"
+    SOMMA_FRAZIONI_RUNNER="$runner" SOMMA_FRAZIONI="$program" \
+        python3 tests/dialogue/end_to_end_test.py 2>"$work/end-to-end.log" ||
+        { cat "$work/end-to-end.log" >&2; fail "the end-to-end suite failed on $program"; }
+}
+
+# Every file of the program compiled with `flag`, as the build folder's compile commands show.
+every_compile_has() {
+    local build=$1 flag=$2 commands compiles with_flag
+    commands=$(the_one "$build/compile_commands.json")
+    compiles=$(grep -c '"command"' "$commands" || true)
+    with_flag=$(grep '"command"' "$commands" | grep -c -F -- " $flag " || true)
+    ((compiles > 0)) || fail "$commands lists no compile command"
+    ((compiles == with_flag)) || fail "$with_flag of $compiles files compiled with $flag ($build)"
+}
+
+check_source() {
+    local tarball files
+    tarball=$(the_one "$packages/somma-frazioni-*.tar.gz" '^somma-frazioni-[0-9.]+\.tar\.gz$')
+    echo "== $tarball"
+    check_checksum "$tarball"
+    files=$(tar -tzf "$tarball")
+    local top=${tarball##*/}
+    top=${top%.tar.gz}
+    if grep -qv "^$top/" <<<"$files"; then
+        fail "$tarball holds files outside $top/"
+    fi
+    if grep -q '/\.git/' <<<"$files"; then
+        fail "$tarball holds a .git folder"
+    fi
+    must_match "$files" "^$top/CMakeLists.txt$" "$tarball"
+    must_match "$files" "^$top/CHANGELOG.md$" "$tarball"
+    # The date a build without history gives its packages, written in by git archive.
+    must_match "$(tar -xzOf "$tarball" "$top/packaging/commit-time")" '^[0-9]+$' \
+        "packaging/commit-time in $tarball"
+}
+
+check_linux() {
+    local preset=$1 build=$builds/$1
+    local architecture=${debian_architecture[$preset]} processor=${tarball_processor[$preset]}
+    local runner=${program_runner[$preset]}
+    local deb tgz
+    deb=$(the_one "$packages/somma-frazioni_*_$architecture.deb")
+    tgz=$(the_one "$packages/somma-frazioni-*-linux-$processor.tar.gz")
+    echo "== $deb, $tgz"
+    check_checksum "$deb"
+    check_checksum "$tgz"
+
+    lintian --fail-on error,warning "$deb"
+    [[ $(dpkg-deb -f "$deb" Architecture) == "$architecture" ]] ||
+        fail "$deb is labelled $(dpkg-deb -f "$deb" Architecture), not $architecture"
+    must_match "$(dpkg-deb -f "$deb" Depends)" 'libc6 \(>= 2\.[0-9]+\)' "the Depends of $deb"
+    local deb_files tgz_files
+    deb_files=$(dpkg-deb -c "$deb")
+    # The licence once, in the copyright file; the Debian changelog, which policy asks for.
+    if grep -q '/LICENSE$' <<<"$deb_files"; then
+        fail "$deb carries the licence twice"
+    fi
+    must_match "$deb_files" '/usr/share/doc/somma-frazioni/changelog\.gz$' "$deb"
+    must_match "$deb_files" '/usr/share/doc/somma-frazioni/CHANGELOG\.md$' "$deb"
+    # The tarball shows the licence at its top, and holds what cmake --install installs: no
+    # Debian changelog.
+    tgz_files=$(tar -tzf "$tgz")
+    must_match "$tgz_files" '^somma-frazioni-[^/]*/LICENSE$' "$tgz"
+    must_match "$tgz_files" '/share/doc/somma-frazioni/CHANGELOG\.md$' "$tgz"
+    if grep -q 'changelog\.gz$' <<<"$tgz_files"; then
+        fail "$tgz carries a Debian changelog"
+    fi
+
+    local unpacked=$work/$preset
+    mkdir -p "$unpacked/deb" "$unpacked/tgz"
+    dpkg-deb -x "$deb" "$unpacked/deb"
+    tar -xzf "$tgz" -C "$unpacked/tgz"
+    local program=$unpacked/deb/usr/bin/somma-frazioni
+
+    # Hardened as Debian builds its own. hardening-check must find PIE, the stack protector,
+    # RELRO and BIND_NOW. Three of its checks cannot speak for this program and are made from
+    # the build instead: its fortify check fails a program whose fortifiable calls are all
+    # proven safe when compiled or cannot be checked at all (sizes only known at run time); its
+    # stack clash check looks only for probe loops, where this program's few large frames are
+    # probed without one; its control-flow check needs a C library built for CET, which Debian
+    # 12's start-up files are not, so that no program linked here is marked (/usr/bin/ls
+    # neither).
+    hardening-check --nofortify --nocfprotection "$program"
+    every_compile_has "$build" -D_FORTIFY_SOURCE=2
+    every_compile_has "$build" -fstack-clash-protection
+    if [[ $architecture == amd64 || $architecture == i386 ]]; then
+        every_compile_has "$build" -fcf-protection
+        local objects=0 object
+        while IFS= read -r -d '' object; do
+            objects=$((objects + 1))
+            must_match "$(readelf -n "$object")" 'x86 feature: IBT, SHSTK' "$object (CET marks)"
+        done < <(find "$build/CMakeFiles" -name '*.o' -print0)
+        ((objects > 0)) || fail "no object files in $build/CMakeFiles"
+    fi
+
+    end_to_end "$program" "$runner"
+    end_to_end "$(the_one "$unpacked/tgz/somma-frazioni-*/bin/somma-frazioni")" "$runner"
+}
+
+check_windows() {
+    local preset=$1 processor=${1#package-windows-}
+    local zip headers dlls
+    zip=$(the_one "$packages/somma-frazioni-*-windows-$processor.zip")
+    echo "== $zip"
+    check_checksum "$zip"
+    local unpacked=$work/$preset
+    unzip -q "$zip" -d "$unpacked"
+    local exe
+    exe=$(the_one "$unpacked/somma-frazioni-*/somma-frazioni.exe")
+    for file in LICENSE.txt LEGGIMI.txt LICENZE-DI-TERZE-PARTI.txt; do
+        [[ -f $(dirname "$exe")/$file ]] || fail "$zip holds no $file"
+    done
+
+    # A console program that needs no DLL beyond the system's, loading at a random address (its
+    # relocations kept to move it) with its data unexecutable.
+    headers=$("$processor-w64-mingw32-objdump" -p -h "$exe")
+    if [[ $processor == i686 ]]; then
+        must_match "$headers" '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' "$exe"
+    else
+        must_match "$headers" '^Magic[[:space:]]+020b[[:space:]]+\(PE32\+\)' "$exe"
+        must_match "$headers" '^[[:space:]]+HIGH_ENTROPY_VA$' "$exe"
+    fi
+    must_match "$headers" '^Subsystem[[:space:]]+00000003[[:space:]]+\(Windows CUI\)' "$exe"
+    must_match "$headers" '^[[:space:]]+DYNAMIC_BASE$' "$exe"
+    must_match "$headers" '^[[:space:]]+NX_COMPAT$' "$exe"
+    must_match "$headers" '^ *[0-9]+ \.reloc ' "$exe"
+    dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | sort | tr '\n' ' ')
+    [[ $dlls == "KERNEL32.dll msvcrt.dll " ]] ||
+        fail "$exe imports $dlls, more than KERNEL32.dll and msvcrt.dll"
+
+    # wine64 runs the 64-bit program on every x86-64 machine; the 32-bit one, whose code the
+    # Linux i686 build tests, would need a kernel that runs 32-bit programs.
+    if [[ $processor == x86_64 ]]; then
+        python3 tests/wine_prefix.py start "$work/wine-prefix" "$wine64"
+        WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all SOMMA_FRAZIONI_PLATFORM=windows \
+            end_to_end "$exe" "$wine64"
+    fi
+}
+
+presets=("$@")
+((${#presets[@]})) || presets=("${all_presets[@]}")
+for preset in "${presets[@]}"; do
+    case $preset in
+    package-source) check_source ;;
+    package | package-linux-*) [[ -v debian_architecture[$preset] ]] ||
+        fail "no such Linux package preset: $preset"
+        check_linux "$preset" ;;
+    package-windows-i686 | package-windows-x86_64) check_windows "$preset" ;;
+    *) fail "no such package preset: $preset (one of: ${all_presets[*]})" ;;
+    esac
+done
+echo "check-packages: every check passed (${presets[*]})"
