@@ -13,7 +13,7 @@ set(SOMMA_PACKAGE_MAINTAINER "The somma-frazioni authors <somma-frazioni@users.n
 # The one date of a build: SOURCE_DATE_EPOCH when the caller sets it; else the last commit's, in
 # a clone; else the same commit's time, written by git archive into packaging/commit-time, in a
 # source tarball (a tree without its history, perhaps unpacked inside another repository, whose
-# commits are not this tree's).
+# commits are not this tree's); else, in a copy without either, the date of CMakeLists.txt.
 set(somma_in_a_clone OFF)
 find_package(Git QUIET)
 if(Git_FOUND)
@@ -39,8 +39,11 @@ else()
     file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/commit-time somma_source_date_epoch LIMIT_COUNT 1)
   endif()
   if(NOT somma_source_date_epoch MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "No date for the packages: this is neither a clone of the project nor a "
-                        "tarball made by git archive. Set SOURCE_DATE_EPOCH.")
+    # A copy of a clone, or a clone where git is not installed: the program builds all the same,
+    # and only its packages' dates come from the files as they lie.
+    file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CMakeLists.txt somma_source_date_epoch "%s" UTC)
+    message(STATUS "No commit time at hand (no git history, no packaging/commit-time written "
+                   "by git archive): the packages take the date of CMakeLists.txt.")
   endif()
 endif()
 # string(TIMESTAMP) reads SOURCE_DATE_EPOCH from the environment instead of the clock.
