@@ -58,11 +58,19 @@ private:
 
 // Signals whose default action ends the process (some of them with a core dump): every one but
 // SIGKILL, which cannot be caught, and SIGPIPE and SIGXFSZ, which the program ignores (see
-// set_up_standard_streams in standard_output_linux.cpp). The real-time signals, which end the
-// process too, are added from SIGRTMIN to SIGRTMAX.
+// set_up_standard_streams in standard_output_linux.cpp), with the one that only some processors
+// have: SIGSTKFLT (x86, Arm, POWER, RISC-V, IBM Z), or SIGEMT (MIPS). The real-time signals,
+// which end the process too, are added from SIGRTMIN to SIGRTMAX.
 constexpr std::array kEndingSignals{
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
-    SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSYS};
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
 
 // Signals whose default action stops the process: every one but SIGSTOP, which cannot be caught.
 constexpr std::array kStopSignals{SIGTSTP, SIGTTIN, SIGTTOU};
