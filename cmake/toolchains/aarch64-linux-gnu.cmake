@@ -1,3 +1,4 @@
-# 64-bit Arm Linux (g++-aarch64-linux-gnu).
-set(linux_arch aarch64)
+# 64-bit Arm Linux (g++-aarch64-linux-gnu): Debian's arm64.
+set(linux_triplet aarch64-linux-gnu)
+set(linux_processor aarch64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)

@@ -93,6 +93,9 @@ class Sums(unittest.TestCase):
         (b"99999999999 1 -99999999999 1\n", P1 + P2 + P3 + P4, "-1/1"),
         # Fifteen characters make a number; the rest is the next one (6789).
         (b"1234567890123456789 1 1\n", P1 + P2 + P3 + P4, "2147490436/6789"),
+        # A search long enough for the processor's fastest variant (a denominator of 64 or
+        # more): one it cannot run dies of an illegal instruction.
+        (b"1 100 1 7\n", P1 + P2 + P3 + P4, "107/700"),
         # Sums beyond 32 bits are exact.
         (b"2147483647 1 1 2\n", P1 + P2 + P3 + P4, "4294967295/2"),
         (b"-2147483648 1 -2147483648 2147483647\n", P1 + P2 + P3 + P4,

@@ -1,0 +1,4 @@
+# 32-bit Arm Linux with soft float (g++-arm-linux-gnueabi): Debian's armel, ARMv5TE.
+set(linux_triplet arm-linux-gnueabi)
+set(linux_processor armv5tel)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)
