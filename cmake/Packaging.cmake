@@ -165,40 +165,60 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackStagedPermissions.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackDebianMembers.cmake)
 
-# The processor as each packaging world names it.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-  set(somma_debian_architecture amd64)
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
-  set(somma_debian_architecture arm64)
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
-  set(somma_debian_architecture i386)
-else()
-  set(somma_debian_architecture ${CMAKE_SYSTEM_PROCESSOR})
-endif()
-
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME
       somma-frazioni-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
 else()
+  # The Linux target as Debian names it and as the tarball's name does, from its GNU triplet:
+  # the cross toolchain's, or the native compiler's multiarch folder.
+  set(somma_linux_targets
+      "x86_64-linux-gnu amd64 x86_64"
+      "aarch64-linux-gnu arm64 aarch64"
+      "arm-linux-gnueabihf armhf armhf"
+      "arm-linux-gnueabi armel armel"
+      "i686-linux-gnu i386 i686"
+      "i386-linux-gnu i386 i686"
+      "mips64el-linux-gnuabi64 mips64el mips64el"
+      "powerpc64le-linux-gnu ppc64el ppc64le"
+      "s390x-linux-gnu s390x s390x"
+      "riscv64-linux-gnu riscv64 riscv64")
+  if(NOT SOMMA_LINUX_TRIPLET)
+    set(SOMMA_LINUX_TRIPLET ${CMAKE_LIBRARY_ARCHITECTURE})
+  endif()
+  set(somma_debian_architecture "")
+  foreach(target IN LISTS somma_linux_targets)
+    string(REPLACE " " ";" target "${target}")
+    list(GET target 0 triplet)
+    if(triplet STREQUAL SOMMA_LINUX_TRIPLET)
+      list(GET target 1 somma_debian_architecture)
+      list(GET target 2 somma_tarball_processor)
+    endif()
+  endforeach()
+  if(NOT somma_debian_architecture)
+    # Built, but not packaged: no package name for this target.
+    set(somma_debian_architecture unknown-${CMAKE_SYSTEM_PROCESSOR})
+    set(somma_tarball_processor ${CMAKE_SYSTEM_PROCESSOR})
+  endif()
+
   set(CPACK_GENERATOR DEB TGZ)
-  set(CPACK_PACKAGE_FILE_NAME somma-frazioni-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # somma-frazioni_1.0.0_amd64.deb
+  set(CPACK_PACKAGE_FILE_NAME somma-frazioni-${PROJECT_VERSION}-linux-${somma_tarball_processor})
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # somma-frazioni_1.1.0_amd64.deb
   # Named here rather than asked of dpkg, which names the build machine's processor.
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${somma_debian_architecture})
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SOMMA_PACKAGE_MAINTAINER})
   set(CPACK_DEBIAN_PACKAGE_SECTION math)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # dpkg-shlibdeps knows the libraries of the build machine's own architecture only. A program
-  # built for another links the C++ runtime statically (see the package-linux-aarch64 preset),
-  # so that glibc is all it needs, in the version its symbols ask for (worked out at cpack time,
-  # in CPackProjectConfig.cmake).
+  # dpkg-shlibdeps knows the libraries of the build machine's own architecture only, and the
+  # cross toolchains' shlibs files ask for their own glibc whatever a program uses: a program
+  # built for another processor gets its Depends from the symbol versions it really uses
+  # (worked out at cpack time, in CPackProjectConfig.cmake).
   if(CMAKE_CROSSCOMPILING)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-    set(somma_depends_from_glibc_symbols ON)
+    set(somma_depends_from_symbol_versions ON)
   else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(somma_depends_from_glibc_symbols OFF)
+    set(somma_depends_from_symbol_versions OFF)
   endif()
 endif()
 

@@ -6,15 +6,16 @@
 #     packaging/check-packages.sh [PRESET...]
 #
 # PRESET names a package preset (package-source, package, package-linux-aarch64,
-# package-windows-i686, package-windows-x86_64); with none, every one is checked. The packages
+# package-linux-armhf, package-linux-i686, package-windows-i686, package-windows-x86_64); with
+# none, every one is checked. The packages
 # are looked for in build/packages (SOMMA_PACKAGES), and the compiler's commands and object
 # files, which some checks read, in the preset's own build folder, build/PRESET (SOMMA_BUILD
 # for build). Every check fails loudly when what it looks for is not there: a package missing,
 # or two where one is expected, is a failure, never a check passed on nothing.
 #
-# Needs lintian, devscripts (hardening-check), binutils for the other processors
-# (binutils-aarch64-linux-gnu, binutils-mingw-w64), qemu-user-static, wine64 and python3: the
-# packages that .ci/run installs.
+# Needs lintian, devscripts (hardening-check), binutils-mingw-w64, the cross toolchains' C and
+# C++ runtime libraries (their sysroots under /usr/<triplet>), qemu-user-static, wine64 and
+# python3: the packages that .ci/run installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=${SOMMA_PACKAGES:-build/packages}
@@ -29,16 +30,25 @@ clean_up() {
 }
 trap clean_up EXIT
 
-all_presets=(package-source package package-linux-aarch64 package-windows-i686
-    package-windows-x86_64)
+all_presets=(package-source package package-linux-aarch64 package-linux-armhf package-linux-i686
+    package-windows-i686 package-windows-x86_64)
 
 # What each Linux package preset makes: the .deb's architecture, the tarball's name for the
-# processor, and how to run a program built for it here (qemu-user, called directly, with the
-# cross toolchain's libraries for a dynamically linked one).
-declare -A debian_architecture=([package]=amd64 [package-linux-aarch64]=arm64)
-declare -A tarball_processor=([package]=x86_64 [package-linux-aarch64]=aarch64)
-declare -A program_runner=([package]=""
-    [package-linux-aarch64]="/usr/bin/qemu-aarch64-static -L /usr/aarch64-linux-gnu")
+# processor, and how to run a program built for it here: qemu-user, called directly, with the
+# cross toolchain's libraries (for every package is linked dynamically), on the processor that
+# Debian's architecture assumes at least where qemu's own model has more (i386 is an i686
+# without SSE2).
+declare -A debian_architecture=([package]=amd64 [package-linux-aarch64]=arm64
+    [package-linux-armhf]=armhf [package-linux-i686]=i386)
+declare -A tarball_processor=([package]=x86_64 [package-linux-aarch64]=aarch64
+    [package-linux-armhf]=armhf [package-linux-i686]=i686)
+declare -A program_runners=([package]=""
+    [package-linux-aarch64]="/usr/bin/qemu-aarch64-static -L /usr/aarch64-linux-gnu"
+    [package-linux-armhf]="/usr/bin/qemu-arm-static -L /usr/arm-linux-gnueabihf"
+    [package-linux-i686]="/usr/bin/qemu-i386-static -L /usr/i686-linux-gnu;/usr/bin/qemu-i386-static -L /usr/i686-linux-gnu -cpu pentium2")
+
+# The newest glibc that a Linux program may ask for: Ubuntu 22.04 LTS's.
+newest_glibc=2.35
 
 fail() {
     echo "check-packages: $*" >&2
@@ -76,7 +86,7 @@ check_checksum() {
 end_to_end() {
     local program=$1 runner=$2
     [[ -x $program ]] || fail "no program at $program"
-    echo "   end-to-end suite: $program${runner:+ under ${runner%% *}}"
+    echo "   end-to-end suite: $program${runner:+ under $runner}"
     SOMMA_FRAZIONI_RUNNER="$runner" SOMMA_FRAZIONI="$program" \
         python3 tests/dialogue/end_to_end_test.py 2>"$work/end-to-end.log" ||
         { cat "$work/end-to-end.log" >&2; fail "the end-to-end suite failed on $program"; }
@@ -116,7 +126,9 @@ check_source() {
 check_linux() {
     local preset=$1 build=$builds/$1
     local architecture=${debian_architecture[$preset]} processor=${tarball_processor[$preset]}
-    local runner=${program_runner[$preset]}
+    local runners
+    IFS=';' read -r -a runners <<<"${program_runners[$preset]}"
+    ((${#runners[@]})) || runners=("")
     local deb tgz
     deb=$(the_one "$packages/somma-frazioni_*_$architecture.deb")
     tgz=$(the_one "$packages/somma-frazioni-*-linux-$processor.tar.gz")
@@ -172,8 +184,21 @@ check_linux() {
         ((objects > 0)) || fail "no object files in $build/CMakeFiles"
     fi
 
-    end_to_end "$program" "$runner"
-    end_to_end "$(the_one "$unpacked/tgz/somma-frazioni-*/bin/somma-frazioni")" "$runner"
+    # Installable where glibc is as old as Ubuntu 22.04's: no symbol of a newer one.
+    local glibc_versions newest
+    glibc_versions=$(objdump -T "$program" | grep -Eo 'GLIBC_[0-9]+(\.[0-9]+)+' | sort -u)
+    [[ -n $glibc_versions ]] || fail "$program asks nothing of glibc: linked statically?"
+    newest=$(sed 's/GLIBC_//' <<<"$glibc_versions" | sort -V | tail -n 1)
+    echo "   newest glibc that $program asks for: $newest"
+    [[ $(printf '%s\n%s\n' "$newest" "$newest_glibc" | sort -V | tail -n 1) == "$newest_glibc" ]] ||
+        fail "$program asks for glibc $newest, newer than $newest_glibc"
+
+    local runner tarball_program
+    tarball_program=$(the_one "$unpacked/tgz/somma-frazioni-*/bin/somma-frazioni")
+    for runner in "${runners[@]}"; do
+        end_to_end "$program" "$runner"
+        end_to_end "$tarball_program" "$runner"
+    done
 }
 
 check_windows() {
