@@ -142,9 +142,36 @@ else()
           DESTINATION ${CMAKE_INSTALL_MANDIR}/it/man1 PERMISSIONS ${somma_file_permissions}
           COMPONENT program)
   # The Debian changelog goes into the .deb alone, which Debian policy asks for it: installed
-  # anywhere else it would stand where a distribution's own package puts its own.
+  # anywhere else it would stand where a distribution's own package puts its own. (Its
+  # component, deb_only, holds what the .deb alone carries.)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz DESTINATION ${somma_doc_dir}
-          PERMISSIONS ${somma_file_permissions} COMPONENT debian_changelog EXCLUDE_FROM_ALL)
+          PERMISSIONS ${somma_file_permissions} COMPONENT deb_only EXCLUDE_FROM_ALL)
+  # So does what lintian is told of the package: its menu entry's command, luit, comes from
+  # another package.
+  install(FILES packaging/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME somma-frazioni
+          PERMISSIONS ${somma_file_permissions} COMPONENT deb_only EXCLUDE_FROM_ALL)
+
+  # The desktop: an entry in the applications menu, which opens a terminal with the program in
+  # it, its icon in the hicolor theme at every usual size, and the AppStream metadata that
+  # software centres show. All three are named by the application's id, fixed for ever.
+  set(somma_desktop_id io.github.somma_frazioni.SommaFrazioni)
+  install(FILES packaging/desktop/${somma_desktop_id}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+          PERMISSIONS ${somma_file_permissions} COMPONENT program)
+  install(FILES packaging/icons/${somma_desktop_id}.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+          PERMISSIONS ${somma_file_permissions} COMPONENT program)
+  foreach(size 16 22 24 32 48 64 128 256)
+    install(FILES packaging/icons/hicolor/${size}x${size}/apps/${somma_desktop_id}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            PERMISSIONS ${somma_file_permissions} COMPONENT program)
+  endforeach()
+  configure_file(packaging/desktop/${somma_desktop_id}.metainfo.xml.in
+                 ${somma_desktop_id}.metainfo.xml @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${somma_desktop_id}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+          PERMISSIONS ${somma_file_permissions} COMPONENT program)
 endif()
 
 set(CPACK_PACKAGE_NAME somma-frazioni)
@@ -209,6 +236,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SOMMA_PACKAGE_MAINTAINER})
   set(CPACK_DEBIAN_PACKAGE_SECTION math)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The menu entry runs the program through luit, which shows its Windows-1252 texts on a UTF-8
+  # terminal: Debian 12 has it in a package of its own, Ubuntu 22.04 in x11-utils.
+  set(somma_debian_depends "luit | x11-utils")
   # dpkg-shlibdeps knows the libraries of the build machine's own architecture only, and the
   # cross toolchains' shlibs files ask for their own glibc whatever a program uses: a program
   # built for another processor gets its Depends from the symbol versions it really uses
@@ -217,7 +247,9 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
     set(somma_depends_from_symbol_versions ON)
   else()
+    # CPack adds dpkg-shlibdeps's findings to these.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS ${somma_debian_depends})
     set(somma_depends_from_symbol_versions OFF)
   endif()
 endif()

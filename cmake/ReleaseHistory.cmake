@@ -1,6 +1,7 @@
 # The releases as CHANGELOG.md lists them, newest first ("## 1.1.0 - 2026-12-15"): the newest
 # must be the version that project() gives, and the Debian changelog of the .deb is made from
-# them, an entry a release. Sets SOMMA_DEBIAN_CHANGELOG to the file it writes.
+# them, an entry a release, as are the releases of the AppStream metadata. Sets
+# SOMMA_DEBIAN_CHANGELOG to the file it writes, and SOMMA_METAINFO_RELEASES.
 
 # "Tue, 15 Dec 2026 00:00:00 +0000" for 2026-12-15, as Debian changelogs date their entries.
 function(somma_debian_date year month day out)
@@ -54,5 +55,14 @@ foreach(heading IN LISTS somma_release_headings)
          " -- ${SOMMA_PACKAGE_MAINTAINER}  ${date}\n\n")
 endforeach()
 string(REGEX REPLACE "\n\n$" "\n" somma_debian_entries "${somma_debian_entries}")
+
+# The same releases for the AppStream metadata, newest first.
+set(SOMMA_METAINFO_RELEASES "")
+foreach(heading IN LISTS somma_release_headings)
+  string(REGEX MATCH "^## ([0-9.]+) - ([0-9-]+)$" matched "${heading}")
+  string(APPEND SOMMA_METAINFO_RELEASES
+         "    <release version=\"${CMAKE_MATCH_1}\" date=\"${CMAKE_MATCH_2}\"/>\n")
+endforeach()
+string(REGEX REPLACE "\n$" "" SOMMA_METAINFO_RELEASES "${SOMMA_METAINFO_RELEASES}")
 set(SOMMA_DEBIAN_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog)
 file(CONFIGURE OUTPUT ${SOMMA_DEBIAN_CHANGELOG} CONTENT "${somma_debian_entries}" @ONLY)
