@@ -93,21 +93,48 @@ if(WIN32)
   enable_language(RC)
   set(SOMMA_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/somma-frazioni.manifest)
   configure_file(packaging/windows/somma-frazioni.manifest.in ${SOMMA_MANIFEST} @ONLY)
+  # The program's icon, which Explorer, the taskbar and the shortcuts show (packaging/icons).
+  set(SOMMA_ICON ${PROJECT_SOURCE_DIR}/packaging/icons/somma-frazioni.ico)
   configure_file(packaging/windows/somma-frazioni.rc.in somma-frazioni.rc @ONLY)
   target_sources(somma-frazioni PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/somma-frazioni.rc)
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/somma-frazioni.rc PROPERTIES
-                              OBJECT_DEPENDS ${SOMMA_MANIFEST})
+                              OBJECT_DEPENDS "${SOMMA_MANIFEST};${SOMMA_ICON}")
 
-  # A folder to unzip: the program, its licence, the notices of the MinGW-w64 runtime linked
-  # into it, and a short guide for Italian users, all with the line ends that Notepad expects.
+  # A folder to unzip: the program, a launcher that opens it in a console of the right code
+  # page, its licence, the notices of the MinGW-w64 runtime linked into it, and a short guide
+  # for Italian users, all with the line ends that Notepad and cmd expect.
   install(TARGETS somma-frazioni RUNTIME DESTINATION . PERMISSIONS ${somma_program_permissions})
   configure_file(LICENSE LICENSE.txt NEWLINE_STYLE CRLF)
   configure_file(packaging/windows/LEGGIMI.txt.in LEGGIMI.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(packaging/windows/LICENZE-DI-TERZE-PARTI.txt LICENZE-DI-TERZE-PARTI.txt @ONLY
                  NEWLINE_STYLE CRLF)
+  configure_file("packaging/windows/Somma frazioni.cmd" "Somma frazioni.cmd" @ONLY
+                 NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI.txt
                 ${CMAKE_CURRENT_BINARY_DIR}/LICENZE-DI-TERZE-PARTI.txt
+                "${CMAKE_CURRENT_BINARY_DIR}/Somma frazioni.cmd"
           DESTINATION . PERMISSIONS ${somma_file_permissions})
+
+  # The Windows installer, made by cpack beside the zip from the same files, with wixl
+  # (cmake/CPackWindowsInstaller.cmake). The UpgradeCode is the program's for ever; the
+  # ProductCode follows from it, the version and the processor, the same on every build.
+  find_program(SOMMA_WIXL wixl)
+  set(SOMMA_MSI_UPGRADE_CODE 4639CD4E-8055-4843-9D85-9B1DE33C7EA1)
+  string(UUID SOMMA_MSI_PRODUCT_CODE NAMESPACE ${SOMMA_MSI_UPGRADE_CODE}
+         NAME "somma-frazioni ${PROJECT_VERSION} ${CMAKE_SYSTEM_PROCESSOR}" TYPE SHA1 UPPER)
+  math(EXPR somma_next_patch "${PROJECT_VERSION_PATCH} + 1")
+  set(SOMMA_MSI_NEXT_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${somma_next_patch})
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(SOMMA_MSI_ARCHITECTURE x64)
+    set(SOMMA_MSI_PROGRAM_FILES ProgramFiles64Folder)
+    set(SOMMA_MSI_WIN64 yes)
+  else()
+    set(SOMMA_MSI_ARCHITECTURE x86)
+    set(SOMMA_MSI_PROGRAM_FILES ProgramFilesFolder)
+    set(SOMMA_MSI_WIN64 no)
+  endif()
+  set(SOMMA_MSI_DESCRIPTOR ${CMAKE_CURRENT_BINARY_DIR}/somma-frazioni.wxs)
+  configure_file(packaging/windows/somma-frazioni.wxs.in ${SOMMA_MSI_DESCRIPTOR} @ONLY)
 else()
   # The folder name is spelled out: the project's name has an underscore, the package's a dash.
   # The licence is in the copyright file, as Debian wants it.
@@ -190,7 +217,8 @@ set(CPACK_SOURCE_GENERATOR "")
 # Each package comes with PACKAGE.sha256, which `sha256sum -c PACKAGE.sha256` checks.
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackStagedPermissions.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackDebianMembers.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackDebianMembers.cmake
+                              ${PROJECT_SOURCE_DIR}/cmake/CPackWindowsInstaller.cmake)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
