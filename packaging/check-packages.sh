@@ -13,9 +13,10 @@
 # for build). Every check fails loudly when what it looks for is not there: a package missing,
 # or two where one is expected, is a failure, never a check passed on nothing.
 #
-# Needs lintian, devscripts (hardening-check), binutils-mingw-w64, the cross toolchains' C and
-# C++ runtime libraries (their sysroots under /usr/<triplet>), qemu-user-static, wine64 and
-# python3: the packages that .ci/run installs.
+# Needs lintian, devscripts (hardening-check), desktop-file-utils, appstream, luit, binutils-mingw-w64,
+# icoutils, msitools and wixl, the cross toolchains' C and C++ runtime libraries (their sysroots
+# under /usr/<triplet>), qemu-user-static, wine64 and python3: the packages that .ci/run
+# installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=${SOMMA_PACKAGES:-build/packages}
@@ -49,6 +50,12 @@ declare -A program_runners=([package]=""
 
 # The newest glibc that a Linux program may ask for: Ubuntu 22.04 LTS's.
 newest_glibc=2.35
+
+# The id of the desktop entry and the AppStream metadata, the program's for ever.
+desktop_id=io.github.somma_frazioni.SommaFrazioni
+
+# The Windows installers' UpgradeCode, the program's for ever, shared by both processors.
+msi_upgrade_code=4639CD4E-8055-4843-9D85-9B1DE33C7EA1
 
 fail() {
     echo "check-packages: $*" >&2
@@ -163,6 +170,30 @@ check_linux() {
     tar -xzf "$tgz" -C "$unpacked/tgz"
     local program=$unpacked/deb/usr/bin/somma-frazioni
 
+    # The desktop: the menu entry, the icon at every size, the AppStream metadata, in both
+    # packages; luit for the menu's command.
+    must_match "$(dpkg-deb -f "$deb" Depends)" '(^|, )luit \| x11-utils(,|$)' "the Depends of $deb"
+    local share
+    for share in "$unpacked/deb/usr/share" "$(the_one "$unpacked/tgz/somma-frazioni-*/share")"; do
+        desktop-file-validate "$share/applications/$desktop_id.desktop"
+        appstreamcli validate --no-net "$share/metainfo/$desktop_id.metainfo.xml" >"$work/appstream.log" ||
+            { cat "$work/appstream.log" >&2; fail "appstreamcli finds fault with the metainfo"; }
+        if grep -Eq '^[EW]: ' "$work/appstream.log"; then
+            cat "$work/appstream.log" >&2
+            fail "appstreamcli warns of the metainfo in $share"
+        fi
+        for size in 16 22 24 32 48 64 128 256; do
+            [[ -f $share/icons/hicolor/${size}x$size/apps/$desktop_id.png ]] ||
+                fail "no ${size}x$size icon in $share"
+        done
+        [[ -f $share/icons/hicolor/scalable/apps/$desktop_id.svg ]] || fail "no scalable icon in $share"
+    done
+    # Started from the menu, on this machine's own processor: the terminal, the è, the key wait.
+    if [[ -z ${runners[0]} ]]; then
+        python3 packaging/desktop/check_menu_entry.py \
+            "$unpacked/deb/usr/share/applications/$desktop_id.desktop" "$unpacked/deb/usr/bin"
+    fi
+
     # Hardened as Debian builds its own. hardening-check must find PIE, the stack protector,
     # RELRO and BIND_NOW. Three of its checks cannot speak for this program and are made from
     # the build instead: its fortify check fails a program whose fortifiable calls are all
@@ -201,6 +232,43 @@ check_linux() {
     done
 }
 
+# A table of a Windows installer, as text (msiinfo ends its lines in CR LF).
+msi_table() {
+    msiinfo export "$1" "$2" | tr -d '\r'
+}
+
+# The Windows installer made beside the zip: what its tables say it installs, where, and how.
+check_installer() {
+    local preset=$1 name=$2 processor=${1#package-windows-}
+    local installer=$packages/$name.msi
+    [[ -f $installer ]] || fail "no installer $installer beside the zip"
+    echo "== $installer"
+    check_checksum "$installer"
+    local version=${name#somma-frazioni-}
+    version=${version%-windows-*}
+    local property file shortcut directory
+    property=$(msi_table "$installer" Property)
+    must_match "$property" "^ProductVersion"$'\t'"$version\$" "$installer"
+    must_match "$property" "^UpgradeCode"$'\t'"\\{$msi_upgrade_code\\}\$" "$installer"
+    must_match "$property" "^ALLUSERS"$'\t'"1\$" "$installer (for every user of the machine)"
+    must_match "$property" "^ARPPRODUCTICON"$'\t' "$installer (the icon in Apps and features)"
+    file=$(msi_table "$installer" File)
+    for name in somma-frazioni.exe LEGGIMI.txt LICENSE.txt LICENZE-DI-TERZE-PARTI.txt; do
+        must_match "$file" $'\t'"$name"$'\t' "the files of $installer"
+    done
+    directory=$(msi_table "$installer" Directory)
+    if [[ $processor == i686 ]]; then
+        must_match "$directory" $'^INSTALLFOLDER\tProgramFilesFolder\tSomma frazioni$' "$installer"
+    else
+        must_match "$directory" $'^INSTALLFOLDER\tProgramFiles64Folder\tSomma frazioni$' "$installer"
+    fi
+    shortcut=$(msi_table "$installer" Shortcut)
+    must_match "$shortcut" $'\tProgramMenuFolder\tSomma frazioni\t' "the Start-menu shortcut of $installer"
+    must_match "$shortcut" $'\t\\[SystemFolder\\]cmd\\.exe\t/d /c "title Somma frazioni & chcp 1252 >nul & "\\[INSTALLFOLDER\\]somma-frazioni\\.exe""\t' \
+        "the Start-menu shortcut of $installer"
+    must_match "$(msiinfo streams "$installer")" '^Icon\.' "$installer (the shortcut's icon)"
+}
+
 check_windows() {
     local preset=$1 processor=${1#package-windows-}
     local zip headers dlls
@@ -211,9 +279,12 @@ check_windows() {
     unzip -q "$zip" -d "$unpacked"
     local exe
     exe=$(the_one "$unpacked/somma-frazioni-*/somma-frazioni.exe")
-    for file in LICENSE.txt LEGGIMI.txt LICENZE-DI-TERZE-PARTI.txt; do
+    for file in LICENSE.txt LEGGIMI.txt LICENZE-DI-TERZE-PARTI.txt "Somma frazioni.cmd"; do
         [[ -f $(dirname "$exe")/$file ]] || fail "$zip holds no $file"
     done
+    # The launcher opens the program in a console set to code page 1252, with cmd's line ends.
+    must_match "$(cat "$(dirname "$exe")/Somma frazioni.cmd")" $'^chcp 1252 >nul\r$' \
+        "Somma frazioni.cmd"
 
     # A console program that needs no DLL beyond the system's, loading at a random address (its
     # relocations kept to move it) with its data unexecutable.
@@ -231,6 +302,10 @@ check_windows() {
     dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | sort | tr '\n' ' ')
     [[ $dlls == "KERNEL32.dll msvcrt.dll " ]] ||
         fail "$exe imports $dlls, more than KERNEL32.dll and msvcrt.dll"
+    # Its icon, which Explorer, the taskbar and the shortcuts show.
+    [[ $(wrestool --list --type=group_icon "$exe" | wc -l) -ge 1 ]] || fail "$exe carries no icon"
+
+    check_installer "$preset" "$(basename "$(dirname "$exe")")"
 
     # wine64 runs the 64-bit program on every x86-64 machine; the 32-bit one, whose code the
     # Linux i686 build tests, would need a kernel that runs 32-bit programs.
@@ -239,6 +314,22 @@ check_windows() {
         WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all SOMMA_FRAZIONI_PLATFORM=windows \
             end_to_end "$exe" "$wine64"
     fi
+}
+
+# Under wine64, in a fresh prefix: the older version replaced by the 32-bit installer, that by
+# the 64-bit one, the program installed run end to end, the shortcut and Apps and features,
+# a downgrade refused, and nothing left after uninstalling.
+check_installing() {
+    local installer installer_32_bit
+    installer=$(the_one "$packages/somma-frazioni-*-windows-x86_64.msi")
+    installer_32_bit=$(the_one "$packages/somma-frazioni-*-windows-i686.msi")
+    echo "== installing, upgrading and uninstalling under wine64: $installer, $installer_32_bit"
+    mkdir "$work/installing"
+    unzip -q "$(the_one "$packages/somma-frazioni-*-windows-x86_64.zip")" -d "$work/installing"
+    python3 packaging/windows/check_installer.py "$installer" "$installer_32_bit" \
+        "$builds/package-windows-x86_64/somma-frazioni.wxs" \
+        "$(the_one "$work/installing/somma-frazioni-*-windows-x86_64" '.')" \
+        "$work/installing/work"
 }
 
 presets=("$@")
@@ -253,4 +344,10 @@ for preset in "${presets[@]}"; do
     *) fail "no such package preset: $preset (one of: ${all_presets[*]})" ;;
     esac
 done
+if [[ " ${presets[*]} " == *" package-windows-i686 "* && " ${presets[*]} " == *" package-windows-x86_64 "* ]]
+then
+    check_installing
+else
+    echo "(installing under wine needs both Windows installers: not checked)"
+fi
 echo "check-packages: every check passed (${presets[*]})"
