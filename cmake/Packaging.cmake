@@ -69,8 +69,11 @@ endif()
 
 # Nothing but the program's own code in a release build: no symbols, no debugging information,
 # and on Linux, as Debian strips its programs, not the compiler's .comment either.
-target_link_options(somma-frazioni PRIVATE $<$<CONFIG:Release>:-s>)
-if(NOT WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_OBJCOPY)
+# (A WebAssembly build keeps no symbols in a release build anyway.)
+if(NOT EMSCRIPTEN)
+  target_link_options(somma-frazioni PRIVATE $<$<CONFIG:Release>:-s>)
+endif()
+if(NOT WIN32 AND NOT EMSCRIPTEN AND CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_OBJCOPY)
   add_custom_command(TARGET somma-frazioni POST_BUILD
                      COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
                              $<TARGET_FILE:somma-frazioni>
@@ -135,6 +138,18 @@ if(WIN32)
   endif()
   set(SOMMA_MSI_DESCRIPTOR ${CMAKE_CURRENT_BINARY_DIR}/somma-frazioni.wxs)
   configure_file(packaging/windows/somma-frazioni.wxs.in ${SOMMA_MSI_DESCRIPTOR} @ONLY)
+elseif(EMSCRIPTEN)
+  # A folder to unzip, or to put on a web server: the page and everything it needs
+  # (cmake/Web.cmake), the licence, the notices of the code of others in the page, and a short
+  # guide for Italian users.
+  install(DIRECTORY ${SOMMA_PAGE_DIR}/ DESTINATION . FILE_PERMISSIONS ${somma_file_permissions})
+  configure_file(LICENSE LICENSE.txt NEWLINE_STYLE CRLF)
+  configure_file(packaging/web/LEGGIMI.txt.in LEGGIMI.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(packaging/web/LICENZE-DI-TERZE-PARTI.txt LICENZE-DI-TERZE-PARTI.txt @ONLY
+                 NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI.txt
+                ${CMAKE_CURRENT_BINARY_DIR}/LICENZE-DI-TERZE-PARTI.txt
+          DESTINATION . PERMISSIONS ${somma_file_permissions})
 else()
   # The folder name is spelled out: the project's name has an underscore, the package's a dash.
   # The licence is in the copyright file, as Debian wants it.
@@ -224,6 +239,9 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME
       somma-frazioni-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
+elseif(EMSCRIPTEN)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME somma-frazioni-${PROJECT_VERSION}-web)
 else()
   # The Linux target as Debian names it and as the tarball's name does, from its GNU triplet:
   # the cross toolchain's, or the native compiler's multiarch folder.

@@ -7,7 +7,7 @@ terminal of whoever runs the suite. Standard output is compared byte for byte.
 
 The program comes from SOMMA_FRAZIONI (set by CTest). SOMMA_FRAZIONI_RUNNER, if set, is a command
 to run it with (wine, for the Windows build), and SOMMA_FRAZIONI_PLATFORM=windows says that its
-lines end in CR LF.
+lines end in CR LF, SOMMA_FRAZIONI_PLATFORM=web that it is the web page's program under node.
 """
 
 import os
@@ -23,6 +23,10 @@ import unittest
 
 PROGRAM = shlex.split(os.environ.get("SOMMA_FRAZIONI_RUNNER", "")) + [os.environ["SOMMA_FRAZIONI"]]
 ON_WINDOWS = os.environ.get("SOMMA_FRAZIONI_PLATFORM") == "windows"
+# The web page's program, run under node (tests/web/run_in_node.mjs): the page's terminal is its
+# only standard input and output, which never fail, so the failures of files are no concern of it.
+ON_WEB = os.environ.get("SOMMA_FRAZIONI_PLATFORM") == "web"
+NO_FAILING_FILES = "a web page's terminal, its only input and output, never fails"
 RUNNER = bool(os.environ.get("SOMMA_FRAZIONI_RUNNER"))  # an emulator or wine around the program
 SANITIZED = bool(os.environ.get("SOMMA_FRAZIONI_SANITIZED"))
 LINE_END = b"\r\n" if ON_WINDOWS else b"\n"
@@ -204,6 +208,7 @@ class Failures(unittest.TestCase):
         self.assertIn(b"2147483647", completed.stderr)
 
     @unittest.skipIf(ON_WINDOWS, "a Unix directory as standard input")
+    @unittest.skipIf(ON_WEB, NO_FAILING_FILES)
     def test_input_that_cannot_be_read(self):
         # Standard input is a directory: every read fails (EISDIR). That is no end of the input.
         directory = os.open(os.curdir, os.O_RDONLY | os.O_DIRECTORY)
@@ -228,11 +233,13 @@ class Failures(unittest.TestCase):
                              b"Errore: impossibile scrivere sullo standard output ("
                              + os.strerror(reason).encode() + b").\n")
 
+    @unittest.skipIf(ON_WEB, NO_FAILING_FILES)
     def test_full_disk(self):
         with open("/dev/full", "wb") as full:
             completed = run(b"1 2 1 3\n", stdout=full)
         self.assert_write_failed(completed, errno.ENOSPC)
 
+    @unittest.skipIf(ON_WEB, NO_FAILING_FILES)
     def test_reader_gone(self):
         read_end, write_end = os.pipe()
         os.close(read_end)
@@ -242,6 +249,7 @@ class Failures(unittest.TestCase):
             os.close(write_end)
         self.assert_write_failed(completed, errno.EPIPE)
 
+    @unittest.skipIf(ON_WEB, NO_FAILING_FILES)
     def test_a_prompt_that_cannot_be_written_ends_the_asking(self):
         # Nobody reads the prompts, so nobody will type an answer: the program must not wait for
         # one. Its standard input stays open and empty, as a terminal's would.
@@ -265,6 +273,7 @@ class Failures(unittest.TestCase):
         self.assertTrue(errors.startswith(b"Errore: "), errors)
 
     @unittest.skipIf(ON_WINDOWS, "a Unix resource limit")
+    @unittest.skipIf(ON_WEB, NO_FAILING_FILES)
     def test_file_size_limit(self):
         # ulimit -f 0: the write fails with EFBIG, after SIGXFSZ, which must not end the program.
         def no_file_growth():
@@ -355,6 +364,7 @@ class UnusualStandardInput(unittest.TestCase):
 
 
 @unittest.skipIf(ON_WINDOWS, "Unix descriptors")
+@unittest.skipIf(ON_WEB, "a web page's terminal takes every byte at once")
 class UnusualStandardOutput(unittest.TestCase):
     """Standard output that cannot take bytes for a moment is waited for, not given up on."""
 

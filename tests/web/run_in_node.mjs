@@ -1,0 +1,60 @@
+// Runs the web page's program under node as a process runs: its standard input is this
+// process's, read through the same asynchronous read that the page's terminal answers; its
+// standard output and error are this process's; the key wait ends at once, since there is no
+// keyboard here (as without a controlling terminal); its exit status is this process's.
+//
+//     node run_in_node.mjs somma-frazioni.js
+//
+// The end-to-end suite runs the program so (SOMMA_FRAZIONI_RUNNER), byte for byte.
+import { createRequire } from "node:module";
+import { writeSync } from "node:fs";
+import { resolve } from "node:path";
+
+const createSommaFrazioni = createRequire(import.meta.url)(resolve(process.argv[2]));
+
+// What standard input has given and the program has not read yet; whether it has ended.
+let unread = Buffer.alloc(0);
+let ended = false;
+let waiting = null;
+process.stdin.on("data", (chunk) => {
+  unread = Buffer.concat([unread, chunk]);
+  wake();
+});
+process.stdin.on("end", () => {
+  ended = true;
+  wake();
+});
+process.stdin.pause();
+
+function wake() {
+  process.stdin.pause();
+  if (waiting) {
+    const resume = waiting;
+    waiting = null;
+    resume();
+  }
+}
+
+async function read(size) {
+  while (unread.length === 0 && !ended) {
+    await new Promise((resume) => {
+      waiting = resume;
+      process.stdin.resume();
+    });
+  }
+  const bytes = unread.subarray(0, size);
+  unread = unread.subarray(bytes.length);
+  return new Uint8Array(bytes);
+}
+
+const program = await createSommaFrazioni({
+  sommaConsole: {
+    read,
+    write: (stream, bytes) => writeSync(stream, bytes),
+    waitForKey: async () => {},
+  },
+  noInitialRun: true,
+});
+process.exitCode = await program.ccall("main", "number", ["number", "number"], [0, 0],
+                                       { async: true });
+process.stdin.destroy();
