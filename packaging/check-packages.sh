@@ -6,8 +6,8 @@
 #     packaging/check-packages.sh [PRESET...]
 #
 # PRESET names a package preset (package-source, package, package-linux-aarch64,
-# package-linux-armhf, package-linux-i686, package-windows-i686, package-windows-x86_64); with
-# none, every one is checked. The packages
+# package-linux-armhf, package-linux-i686, package-windows-i686, package-windows-x86_64,
+# package-web); with none, every one is checked. The packages
 # are looked for in build/packages (SOMMA_PACKAGES), and the compiler's commands and object
 # files, which some checks read, in the preset's own build folder, build/PRESET (SOMMA_BUILD
 # for build). Every check fails loudly when what it looks for is not there: a package missing,
@@ -15,7 +15,7 @@
 #
 # Needs lintian, devscripts (hardening-check), desktop-file-utils, appstream, luit, binutils-mingw-w64,
 # icoutils, msitools and wixl, the cross toolchains' C and C++ runtime libraries (their sysroots
-# under /usr/<triplet>), qemu-user-static, wine64 and python3: the packages that .ci/run
+# under /usr/<triplet>), qemu-user-static, wine64, chromium, node and python3: what .ci/run
 # installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +32,7 @@ clean_up() {
 trap clean_up EXIT
 
 all_presets=(package-source package package-linux-aarch64 package-linux-armhf package-linux-i686
-    package-windows-i686 package-windows-x86_64)
+    package-windows-i686 package-windows-x86_64 package-web)
 
 # What each Linux package preset makes: the .deb's architecture, the tarball's name for the
 # processor, and how to run a program built for it here: qemu-user, called directly, with the
@@ -232,6 +232,27 @@ check_linux() {
     done
 }
 
+# The web page's zip: what it holds, and the page itself in headless Chromium, opened from the
+# unzipped folder and from a web server, with the driver that the package's build installed.
+check_web() {
+    local zip
+    zip=$(the_one "$packages/somma-frazioni-*-web.zip")
+    echo "== $zip"
+    check_checksum "$zip"
+    local unpacked=$work/web
+    unzip -q "$zip" -d "$unpacked"
+    local folder
+    folder=$(the_one "$unpacked/somma-frazioni-*-web" '.')
+    for file in index.html terminal.js somma-frazioni.js xterm.js xterm.css addon-fit.js icon.svg \
+        LICENSE.txt LEGGIMI.txt LICENZE-DI-TERZE-PARTI.txt; do
+        [[ -f $folder/$file ]] || fail "$zip holds no $file"
+    done
+    must_match "$(cat "$folder/LICENZE-DI-TERZE-PARTI.txt")" 'xterm\.js authors' \
+        "the notices in $zip"
+    SOMMA_NODE_MODULES="$builds/package-web/npm/node_modules" SOMMA_CHROMIUM=$(command -v chromium) \
+        node tests/web/page_test.mjs "$folder"
+}
+
 # A table of a Windows installer, as text (msiinfo ends its lines in CR LF).
 msi_table() {
     msiinfo export "$1" "$2" | tr -d '\r'
@@ -341,6 +362,7 @@ for preset in "${presets[@]}"; do
         fail "no such Linux package preset: $preset"
         check_linux "$preset" ;;
     package-windows-i686 | package-windows-x86_64) check_windows "$preset" ;;
+    package-web) check_web ;;
     *) fail "no such package preset: $preset (one of: ${all_presets[*]})" ;;
     esac
 done
