@@ -7,13 +7,12 @@
 //     cmake --workflow --preset bench-web && node bench/web/time_search.mjs build/bench-web
 //
 // Needs the npm packages that the build installed (puppeteer-core) and Debian's chromium.
-import { createRequire } from "node:module";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
+import { launchChromium } from "../../tests/web/chromium.mjs";
+
 const build = resolve(process.argv[2]);
-const puppeteer = createRequire(join(build, "npm", "node_modules", "_"))("puppeteer-core");
 const source = readFileSync(join(build, "common_denominator_search.js"), "utf8");
 const RUNS = 5;
 
@@ -42,14 +41,8 @@ function median(values) {
   return [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 }
 
-const profile = mkdtempSync(join(tmpdir(), "somma-frazioni-chromium-"));
-const browser = await puppeteer.launch({
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  userDataDir: profile,
-  args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync"],
-});
+const chromium = await launchChromium(join(build, "npm", "node_modules"));
+const browser = chromium.browser;
 try {
   const times = { plain: [], program: [] };
   for (let run = 0; run < RUNS; ++run) {
@@ -64,6 +57,5 @@ try {
   console.log(`  the program's search (simd128):          ${program.toFixed(1)} ms`);
   console.log(`  ratio: ${(plain / program).toFixed(0)}x`);
 } finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
+  await chromium.close();
 }

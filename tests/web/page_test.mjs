@@ -7,16 +7,14 @@
 // SOMMA_NODE_MODULES names the node_modules that hold puppeteer-core, SOMMA_CHROMIUM the browser.
 // Every request the page makes must stay among its own files. The time from opening the page to
 // its first prompt is reported.
-import { createRequire } from "node:module";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
 import { extname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import assert from "node:assert/strict";
 
-const puppeteer =
-  createRequire(join(resolve(process.env.SOMMA_NODE_MODULES), "_"))("puppeteer-core");
+import { launchChromium } from "./chromium.mjs";
+
 const pageFolder = resolve(process.argv[2]);
 const DEADLINE_MS = 10000;
 const STILL_WAITING_MS = 500;
@@ -187,15 +185,9 @@ async function check(browser, url, base) {
   return firstPromptMs;
 }
 
-const profile = mkdtempSync(join(tmpdir(), "somma-frazioni-chromium-"));
 const server = await serve(pageFolder);
-const browser = await puppeteer.launch({
-  executablePath: process.env.SOMMA_CHROMIUM,
-  headless: true,
-  userDataDir: profile,
-  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-         "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-});
+const chromium = await launchChromium(process.env.SOMMA_NODE_MODULES, process.env.SOMMA_CHROMIUM);
+const browser = chromium.browser;
 try {
   const folder = pathToFileURL(pageFolder).href + "/";
   const web = `http://127.0.0.1:${server.address().port}/`;
@@ -206,7 +198,6 @@ try {
                 `${firstPromptMs} ms`);
   }
 } finally {
-  await browser.close();
+  await chromium.close();
   server.close();
-  rmSync(profile, { recursive: true, force: true });
 }

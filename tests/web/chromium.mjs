@@ -1,0 +1,27 @@
+// Debian's chromium, headless, driven by puppeteer-core from the node_modules that the web build
+// installed: for the page's tests and for timing the search in a browser.
+import { createRequire } from "node:module";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+// A browser with a profile of its own, which close() removes. As root it runs without its
+// sandbox; and it stays off the network, which a closed machine would refuse it many times over.
+export async function launchChromium(nodeModules, executablePath = "/usr/bin/chromium") {
+  const puppeteer = createRequire(join(resolve(nodeModules), "_"))("puppeteer-core");
+  const profile = mkdtempSync(join(tmpdir(), "somma-frazioni-chromium-"));
+  const browser = await puppeteer.launch({
+    executablePath,
+    headless: true,
+    userDataDir: profile,
+    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+           "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  return {
+    browser,
+    async close() {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
