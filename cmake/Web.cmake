@@ -35,13 +35,12 @@ add_custom_command(OUTPUT ${SOMMA_NODE_MODULES}/.package-lock.json ${somma_termi
 set(SOMMA_PAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/page)
 set(somma_page_files ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/terminal.js
                      ${somma_terminal_files})
+set(somma_page_icon ${PROJECT_SOURCE_DIR}/packaging/icons/io.github.somma_frazioni.SommaFrazioni.svg)
 add_custom_command(OUTPUT ${SOMMA_PAGE_DIR}/index.html
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${SOMMA_PAGE_DIR}
                    COMMAND ${CMAKE_COMMAND} -E copy ${somma_page_files} ${SOMMA_PAGE_DIR}
-                   COMMAND ${CMAKE_COMMAND} -E copy
-                           ${PROJECT_SOURCE_DIR}/packaging/icons/io.github.somma_frazioni.SommaFrazioni.svg
-                           ${SOMMA_PAGE_DIR}/icon.svg
-                   DEPENDS ${somma_page_files}
+                   COMMAND ${CMAKE_COMMAND} -E copy ${somma_page_icon} ${SOMMA_PAGE_DIR}/icon.svg
+                   DEPENDS ${somma_page_files} ${somma_page_icon}
                    VERBATIM)
 add_custom_target(web_page ALL
                   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:somma-frazioni> ${SOMMA_PAGE_DIR}
