@@ -4,6 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "console_io.h"
 #include "system_calls_linux.h"
 
@@ -35,8 +37,12 @@ InputRead read_standard_input(std::span<char> buffer) {
         }
         // Nothing yet, from a non-blocking file or a terminal that does not wait for a byte:
         // wait for one here instead.
-        if ((wait_for_events(STDIN_FILENO, POLLIN) & POLLIN) == 0) {
-            return {};  // the other end hung up with nothing left, or it cannot be waited on
+        const short events = wait_for_events(STDIN_FILENO, POLLIN);
+        if (events == 0) {
+            return {0, {errno, std::generic_category()}};  // it cannot be waited on
+        }
+        if ((events & POLLIN) == 0) {
+            return {};  // the other end hung up with nothing left
         }
     }
 }
