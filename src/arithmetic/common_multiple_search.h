@@ -236,6 +236,12 @@ struct SearchVariant {
     std::uint32_t candidates_per_iteration;  // tested at once, before a single test for the lot
 };
 
+// The `runs_here` of a variant compiled for the target's baseline, which every processor that
+// runs the program has.
+inline bool runs_on_every_processor() {
+    return true;
+}
+
 // `variant`'s common denominator of two positive denominators given in either order, as
 // least_common_multiple takes them: for the tests and benchmarks, which call every variant.
 inline std::optional<std::int32_t> least_common_multiple_with(const SearchVariant& variant,

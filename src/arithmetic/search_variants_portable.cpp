@@ -16,11 +16,8 @@ constexpr std::size_t kLanes = 16;
         larger, smaller);
 }
 
-bool always() {
-    return true;
-}
-
-constexpr SearchVariant kVariants[] = {{"portable", search_portable, always, kWordBits* kLanes}};
+constexpr SearchVariant kVariants[] = {
+    {"portable", search_portable, runs_on_every_processor, kWordBits* kLanes}};
 
 }  // namespace
 

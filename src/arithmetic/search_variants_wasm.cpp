@@ -117,14 +117,11 @@ constexpr std::size_t kBaselineLanes = 16;
         larger, smaller);
 }
 
-// A module built with SIMD128 runs only where the engine has it: it loads nowhere else.
-bool always() {
-    return true;
-}
-
+// A module built with SIMD128 runs only where the engine has it (it loads nowhere else), so
+// both variants run wherever the program does.
 constexpr SearchVariant kVariants[] = {
-    {"simd128", search_simd128, always, kWordBits* kSimd128Lanes},
-    {"baseline", search_baseline, always, kWordBits* kBaselineLanes},
+    {"simd128", search_simd128, runs_on_every_processor, kWordBits* kSimd128Lanes},
+    {"baseline", search_baseline, runs_on_every_processor, kWordBits* kBaselineLanes},
 };
 
 }  // namespace

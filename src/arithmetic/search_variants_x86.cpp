@@ -295,15 +295,11 @@ bool has_sse2() {
     return __builtin_cpu_supports("sse2") != 0;
 }
 
-bool always() {
-    return true;
-}
-
 constexpr SearchVariant kVariants[] = {
     {"avx512", search_avx512, has_avx512, kWordBits* kAvx512Lanes},
     {"avx2", search_avx2, has_avx2, kWordBits* kAvx2Lanes},
     {"sse2", search_sse2, has_sse2, kWordBits* kSse2Lanes},
-    {"baseline", search_baseline, always, kWordBits* kBaselineLanes},
+    {"baseline", search_baseline, runs_on_every_processor, kWordBits* kBaselineLanes},
 };
 
 }  // namespace
