@@ -16,6 +16,7 @@ import fcntl
 import resource
 import select
 import shlex
+import signal
 import subprocess
 import tempfile
 import time
@@ -201,6 +202,26 @@ class Failures(unittest.TestCase):
                 else:
                     self.assert_failed_with_one_line(completed)
 
+    def test_input_from_a_file_that_ends_early(self):
+        # A file's end is the end at once: no waiting for more, as there may be on a pipe.
+        cases = [
+            (None, P1),  # /dev/null
+            (b"1 2 1", P1 + P2 + P3 + P4),
+        ]
+        for contents, shown in cases:
+            with self.subTest(contents=contents):
+                if contents is None:
+                    with open(os.devnull, "rb") as empty:
+                        completed = run(None, stdin=empty)
+                else:
+                    with tempfile.TemporaryFile() as numbers:
+                        numbers.write(contents)
+                        numbers.seek(0)
+                        completed = run(None, stdin=numbers)
+                self.assertEqual(completed.stdout, shown)
+                self.assert_failed_with_one_line(completed)
+                self.assertIn(b"input terminato", completed.stderr)
+
     def test_common_denominator_beyond_32_bits(self):
         completed = run(b"1 2147483646 1 2147483647\n")
         self.assertEqual(completed.stdout, P1 + P2 + P3 + P4)
@@ -326,6 +347,80 @@ class Failures(unittest.TestCase):
         for limit_kib in range(starts + 1024, cannot_start - 64, -4):
             with self.subTest(ulimit_v=limit_kib):
                 run_with_input_a_directory(limit_kib)
+
+
+@unittest.skipIf(ON_WINDOWS or ON_WEB or RUNNER,
+                 "a Linux resource limit set on the program's own process, natively")
+class WaitingThatFails(unittest.TestCase):
+    """Waiting for a file that cannot be read or written yet can itself fail: poll(2) refuses to
+    watch even one descriptor once the open-file limit is 0. That is a failed read or write, said
+    once, never a wait that spins."""
+
+    def wait_until_polling(self, process):
+        deadline = time.monotonic() + TIMEOUT_SECONDS
+        while True:
+            self.assertIsNone(process.poll(), "ended without waiting")
+            self.assertLess(time.monotonic(), deadline, "never waited in poll")
+            with open(f"/proc/{process.pid}/wchan") as wchan:
+                if "poll" in wchan.read():
+                    return
+            time.sleep(0.01)
+
+    def run_with_file_limit_lowered_while_waiting(self, stdin, stdout):
+        """The exit status and standard error of a run whose open-file limit is lowered to 0
+        while it waits in poll."""
+        process = subprocess.Popen(PROGRAM, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                                   start_new_session=True)
+        try:
+            self.wait_until_polling(process)
+            # The limit counts when poll is next called: stopped and continued, the process has
+            # its poll started again by the kernel.
+            resource.prlimit(process.pid, resource.RLIMIT_NOFILE, (0, 0))
+            process.send_signal(signal.SIGSTOP)
+            process.send_signal(signal.SIGCONT)
+            status = process.wait(timeout=TIMEOUT_SECONDS)
+            return status, process.stderr.read()
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            process.stderr.close()
+
+    def test_waiting_for_input(self):
+        # An empty non-blocking pipe, whose writer stays.
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(read_end, fcntl.F_SETFL, fcntl.fcntl(read_end, fcntl.F_GETFL) | os.O_NONBLOCK)
+        try:
+            status, errors = self.run_with_file_limit_lowered_while_waiting(read_end,
+                                                                            subprocess.DEVNULL)
+        finally:
+            os.close(read_end)
+            os.close(write_end)
+        self.assertEqual(status, 1)
+        self.assertEqual(errors.splitlines()[0],
+                         b"Errore: impossibile leggere lo standard input ("
+                         + os.strerror(errno.EINVAL).encode() + b").")
+
+    def test_waiting_for_room_to_write(self):
+        # A full non-blocking pipe, whose reader reads nothing.
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+        fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
+        try:
+            while True:
+                os.write(write_end, b"." * 4096)
+        except BlockingIOError:
+            pass
+        try:
+            status, errors = self.run_with_file_limit_lowered_while_waiting(subprocess.DEVNULL,
+                                                                            write_end)
+        finally:
+            os.close(read_end)
+            os.close(write_end)
+        self.assertEqual(status, 1)
+        self.assertEqual(errors.splitlines()[0],
+                         b"Errore: impossibile scrivere sullo standard output ("
+                         + os.strerror(errno.EINVAL).encode() + b").")
 
 
 @unittest.skipIf(ON_WINDOWS, "Unix descriptors")

@@ -18,6 +18,32 @@ InputRead read_retrying(int fd, std::span<char> buffer, const SystemRead& read) 
     return {static_cast<std::size_t>(count), {}};
 }
 
+std::error_code write_all(int fd, std::span<const char> bytes, const SystemWrite& write) {
+    while (!bytes.empty()) {
+        const ssize_t count = write(fd, bytes.data(), bytes.size());
+        if (count > 0) {
+            bytes = bytes.subspan(static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count == 0) {
+            // Nothing written and no reason given: trying again would only spin.
+            return std::make_error_code(std::errc::io_error);
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN) {  // EAGAIN is EWOULDBLOCK too
+            return {errno, std::generic_category()};
+        }
+        // A non-blocking file with no room yet, such as a full pipe whose reader is slow: wait
+        // for room, as for a blocking one. A reader gone meanwhile makes the next write fail.
+        if (wait_for_events(fd, POLLOUT) == 0) {
+            return {errno, std::generic_category()};
+        }
+    }
+    return {};
+}
+
 short wait_for_events(int fd, short events) {
     pollfd watched{fd, events, 0};
     int ready = 0;

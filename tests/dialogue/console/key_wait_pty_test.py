@@ -207,6 +207,7 @@ class KeyWait(unittest.TestCase):
             "ctrl+right": b"\x1b[1;5C",
             "linux console f1": b"\x1b[[A",
             "accented letter in utf-8": "\u00e8".encode(),
+            "pound sign, the smallest 2-byte lead byte": "\u00a3".encode(),
             "largest 2-byte utf-8 character, U+07FF": "\u07ff".encode(),
             "smallest 3-byte utf-8 character, U+0800": "\u0800".encode(),
             "euro sign": "\u20ac".encode(),
@@ -234,6 +235,7 @@ class KeyWait(unittest.TestCase):
             "euro sign, then a letter": ("\u20ac".encode(), b"k"),
             "up arrow, then a letter": (b"\x1b[A", b"k"),
             "f5, then a letter": (b"\x1b[15~", b"k"),
+            "linux console f5, then a letter": (b"\x1b[[E", b"k"),
             "the shortest csi sequence, then a letter": (b"\x1b[@", b"k"),
         }
         for name, (first, second) in pairs.items():
