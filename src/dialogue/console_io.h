@@ -33,7 +33,8 @@ std::error_code write_standard_error(std::span<const char> bytes);
 // Waits for one key press on the keyboard of the console the program runs in (not on standard
 // input, which may be a file or a pipe) and discards it, without echo. Modifier and lock keys
 // pressed alone do not count. Returns at once when there is no console keyboard to read, and with
-// the system's reason when there is one but it cannot be read (no file descriptor left for it).
+// the system's reason when there is one but it cannot be opened, read, or given back the mode it
+// had.
 std::error_code wait_for_key();
 
 }  // namespace somma

@@ -226,8 +226,10 @@ struct TerminalModes {
     std::optional<termios> raw;
 };
 
-void give_terminal_back(int terminal, const TerminalModes& modes) {
-    ::tcsetattr(terminal, TCSANOW, &modes.to_restore);
+// Puts the terminal back in the mode the user had it. Returns false, errno saying why, when the
+// terminal would not take it (it hung up meanwhile, say).
+bool give_terminal_back(int terminal, const TerminalModes& modes) {
+    return ::tcsetattr(terminal, TCSANOW, &modes.to_restore) == 0;
 }
 
 bool still_in_raw_mode(int terminal, const TerminalModes& modes) {
@@ -278,8 +280,11 @@ bool take_terminal(int terminal, const WatchedSignals& watched, TerminalModes& m
         if (foreground == ::getpgrp()) {
             break;
         }
-        if (still_in_raw_mode(terminal, modes)) {
-            give_terminal_back(terminal, modes);  // a shell that leaves modes alone took it
+        // A shell that leaves modes alone took it: it gets the user's mode back, or is told it
+        // cannot have it.
+        if (still_in_raw_mode(terminal, modes) && !give_terminal_back(terminal, modes)) {
+            ending = terminal_failed_with_errno();
+            return false;
         }
         // The kernel stops no process in a group that no shell controls any more (an orphaned
         // one), and a SIGTTIN that is not the wait's to take must not stop it either: in both
@@ -301,6 +306,9 @@ bool take_terminal(int terminal, const WatchedSignals& watched, TerminalModes& m
     const termios raw = raw_mode(modes.to_restore);
     if (::tcsetattr(terminal, TCSANOW, &raw) != 0) {
         ending = terminal_failed_with_errno();
+        // The mode may have been set all the same, in part, or whole and then not read back
+        // (glibc's tcsetattr reads it back): the user's is put back as far as it can be.
+        give_terminal_back(terminal, modes);
         return false;
     }
     // The terminal may adjust what it was given; compare with what it took.
@@ -345,7 +353,9 @@ bool wait_for_input(int terminal, const SignalRelay& signals, int timeout_ms, Wa
         // poll passes over the entry of a negative descriptor.
         std::array<pollfd, 2> fds{{{terminal, POLLIN, 0}, {signals.descriptor(), POLLIN, 0}}};
         const int ready = ::poll(fds.data(), fds.size(), sleep_ms);
-        if (ready < 0 && errno != EINTR) {
+        // EAGAIN is what poll answers on some systems where Linux says ENOMEM, and is worth
+        // another try, as an interruption is.
+        if (ready < 0 && errno != EINTR && errno != EAGAIN) {
             ending = terminal_failed_with_errno();
             return false;
         }
@@ -362,18 +372,24 @@ bool wait_for_input(int terminal, const SignalRelay& signals, int timeout_ms, Wa
 // first or the terminal failed (which `ending` then says).
 std::optional<unsigned char> read_byte(int terminal, const SignalRelay& signals, int timeout_ms,
                                        WaitEnding& ending) {
-    if (!wait_for_input(terminal, signals, timeout_ms, ending)) {
+    for (;;) {
+        if (!wait_for_input(terminal, signals, timeout_ms, ending)) {
+            return std::nullopt;
+        }
+        char byte = 0;
+        const InputRead read = read_retrying(terminal, std::span(&byte, 1));
+        if (read.count == 1) {
+            return static_cast<unsigned char>(byte);
+        }
+        // Nothing after all (another reader of the terminal was quicker): wait again.
+        if (read.failure == std::errc::resource_unavailable_try_again) {
+            continue;
+        }
+        // Readable, yet nothing to read: the terminal has hung up (its end of input), or failed.
+        ending = terminal_failed(read.failure ? read.failure
+                                              : std::make_error_code(std::errc::io_error));
         return std::nullopt;
     }
-    char byte = 0;
-    const InputRead read = read_retrying(terminal, std::span(&byte, 1));
-    if (read.count == 1) {
-        return static_cast<unsigned char>(byte);
-    }
-    // Readable, yet nothing to read: the terminal has hung up (its end of input), or failed.
-    ending =
-        terminal_failed(read.failure ? read.failure : std::make_error_code(std::errc::io_error));
-    return std::nullopt;
 }
 
 // How many bytes follow `lead` in a UTF-8 encoded character.
@@ -446,6 +462,12 @@ WaitEnding read_one_key(int terminal, const SignalRelay& signals) {
 // again after the process was continued, and reads a key. A signal that stops the process gives
 // the terminal back before it stops. Ends with a key, with a terminal that cannot be had, with a
 // terminal that failed, or with a signal that should now end the process.
+//
+// A terminal that cannot be given back its mode ends the wait as a failed terminal, with the
+// reason, whatever ended the round: the user must hear of a terminal left raw, and a process
+// that stopped or waited on would leave it so unseen. Only a signal that ends the process still
+// does, as it was sent to: the shell that sees its job die of a signal restores the terminal's
+// mode itself.
 WaitEnding wait_in_raw_mode(int terminal, const SignalRelay& signals) {
     TerminalModes modes;
     for (;;) {
@@ -458,8 +480,13 @@ WaitEnding wait_in_raw_mode(int terminal, const SignalRelay& signals) {
         if (signalled && ending.signal_number == SIGCONT) {
             continue;  // continued without having been stopped here (after SIGSTOP, say)
         }
-        give_terminal_back(terminal, modes);
-        if (!signalled || !is_stop_signal(ending.signal_number)) {
+        const bool stopping = signalled && is_stop_signal(ending.signal_number);
+        if (!give_terminal_back(terminal, modes) && (!signalled || stopping)) {
+            const WaitEnding not_restored = terminal_failed_with_errno();
+            // A terminal that failed already says why; its restore fails for the same reason.
+            return ending.kind == WaitEnding::Kind::terminal_failed ? ending : not_restored;
+        }
+        if (!stopping) {
             return ending;
         }
         stop_with(ending.signal_number, signals.watched());
@@ -471,13 +498,15 @@ WaitEnding wait_in_raw_mode(int terminal, const SignalRelay& signals) {
 std::error_code wait_for_key() {
     const FileDescriptor terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!terminal.is_open()) {
-        // Without a controlling terminal there is no keyboard to wait for. But a terminal that
-        // is there and cannot be opened for want of a descriptor (ulimit -n 3) is worth a word.
+        // Without a controlling terminal (ENXIO), or without /dev/tty at all (ENOENT, in a bare
+        // container), there is no keyboard to wait for. A terminal that is there and cannot be
+        // opened (no descriptor to spare under ulimit -n 3, no memory, no permission, a failing
+        // line) is worth a word: a keyboard was meant to be read.
         const int reason = errno;
-        if (reason == EMFILE || reason == ENFILE) {
-            return {reason, std::generic_category()};
+        if (reason == ENXIO || reason == ENOENT) {
+            return {};
         }
-        return {};
+        return {reason, std::generic_category()};
     }
     sigset_t blocked_at_start;
     if (::sigprocmask(SIG_BLOCK, nullptr, &blocked_at_start) != 0) {

@@ -47,9 +47,12 @@ std::error_code write_all(int fd, std::span<const char> bytes, const SystemWrite
 short wait_for_events(int fd, short events) {
     pollfd watched{fd, events, 0};
     int ready = 0;
+    // EAGAIN is what poll answers on some systems where Linux says ENOMEM (no room for the
+    // kernel's own tables for a moment): POSIX allows it, and it is worth another try, as an
+    // interruption is.
     do {
         ready = ::poll(&watched, 1, -1);
-    } while (ready < 0 && errno == EINTR);
+    } while (ready < 0 && (errno == EINTR || errno == EAGAIN));
     return ready == 1 ? watched.revents : short{0};
 }
 

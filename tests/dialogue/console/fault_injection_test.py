@@ -1,0 +1,380 @@
+#!/usr/bin/env python3
+"""Every failure the system can return to the program, tried: strace's fault injection.
+
+In each situation (the numbers from a pipe, with no terminal; the numbers and the closing key
+typed on the controlling terminal; an empty pipe), a first run under strace lists the system
+calls that the program makes from the first thing its main does (ignoring SIGPIPE) to its end,
+each with its occurrence among all the calls of that name since the process began, which is what
+strace's `when=` counts. Then every one of those calls, at each of its occurrences, is made to
+fail in each way that the map below says the kernel can fail it on that kind of file: one run
+each, under `strace -e inject=CALL:error=ERR:when=N` (or `retval=` for an end of file or a short
+write, where strace skips the call and returns the value).
+
+What every run must keep of the program's promises:
+- no crash and no hang;
+- the terminal as it was before the key wait, or the warning that says it could not be;
+- no silent failure: status 0 means every byte written and, on a terminal, the key waited for
+  and taken (unless there is no terminal to open: ENXIO, ENOENT); a failure that changes the
+  run is said on standard error, in a documented line that names the injected error;
+- a call the program retries (EINTR, EAGAIN) changes nothing at all.
+
+The program comes from SOMMA_FRAZIONI, strace from SOMMA_STRACE (both set by CTest).
+"""
+
+import concurrent.futures
+import dataclasses
+import errno
+import os
+import pty
+import re
+import select
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+PROGRAM = os.environ["SOMMA_FRAZIONI"]
+STRACE = os.environ.get("SOMMA_STRACE", "strace")
+DEADLINE_SECONDS = 10
+NUMBERS = b"1 2 1 3\n"
+ANCHOR = re.compile(r"^rt_sigaction\(SIGPIPE, \{sa_handler=SIG_IGN")
+CALL = re.compile(r"^(?P<name>\w+)\((?P<arguments>.*)\)\s+= (?P<result>\S+)")
+
+# The documented lines on standard error (the manual page's DIAGNOSTICS), by their start.
+DOCUMENTED = (
+    b"Errore: input terminato prima di leggere tutti e quattro i numeri.",
+    b"Errore: impossibile leggere lo standard input (",
+    b"Errore: impossibile scrivere sullo standard output (",
+    b"Attenzione: impossibile attendere un tasto sul terminale (",
+)
+WARNING = DOCUMENTED[3]
+
+# What is retried, and must change nothing: an interruption, and no data or room yet (which some
+# systems also give where poll cannot get memory for a moment).
+RETRIED = ("EINTR", "EAGAIN")
+
+
+@dataclasses.dataclass(frozen=True)
+class Call:
+    """One system call of a traced run."""
+    name: str
+    occurrence: int  # among all the calls of that name since the process began, from 1
+    fd: int | None  # the descriptor it works on, where it takes one
+    detail: str  # what tells calls of one name apart: the ioctl's request, the opened path
+    size: int = 0  # for a write: how many bytes it was given
+    offset: int = 0  # for a write: where in its stream those bytes start
+
+
+@dataclasses.dataclass(frozen=True)
+class Fault:
+    call: Call
+    error: str | None = None  # an errno's name
+    value: int | None = None  # or a value returned in place of the call
+
+    def strace_options(self):
+        how = f"error={self.error}" if self.error else f"retval={self.value}"
+        name = self.call.name
+        return ["-e", f"trace={name}", "-e", f"inject={name}:{how}:when={self.call.occurrence}"]
+
+    def __str__(self):
+        what = self.error or f"returning {self.value}"
+        return (f"{self.call.name}({self.call.fd if self.call.fd is not None else ''}"
+                f"{' ' + self.call.detail if self.call.detail else ''}) "
+                f"#{self.call.occurrence}: {what}")
+
+
+@dataclasses.dataclass
+class Outcome:
+    status: int | None  # None: still running at the deadline
+    stdout: bytes
+    stderr: bytes
+    terminal_restored: bool = True
+    key_taken: bool = False  # typed once the wait had begun, and read by the program
+
+
+class Situation:
+    """How a run is started and driven; its standard streams are pipes that the test reads."""
+    name = ""
+    on_terminal = False
+
+    def file_kind(self, fd):
+        if fd in (1, 2):
+            return "output"
+        if fd == 0:
+            return "terminal" if self.on_terminal else "pipe"
+        return "terminal"  # the key wait's own descriptors: /dev/tty (or the signalfd)
+
+    def run(self, strace_options) -> Outcome:
+        raise NotImplementedError
+
+
+def collect(process, stdout_chunks, stderr_chunks, timeout):
+    """Reads what the process writes until both its streams end or `timeout` passes."""
+    streams = {process.stdout.fileno(): stdout_chunks, process.stderr.fileno(): stderr_chunks}
+    deadline = time.monotonic() + timeout
+    while streams:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return False
+        for fd in select.select(list(streams), [], [], left)[0]:
+            chunk = os.read(fd, 65536)
+            if chunk:
+                streams[fd].append(chunk)
+            else:
+                del streams[fd]
+    return True
+
+
+def finish(process, deadline):
+    try:
+        return process.wait(timeout=max(0.0, deadline - time.monotonic()))
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return None
+
+
+class PipedNumbers(Situation):
+    name = "numbers from a pipe, no terminal"
+    stdin_data = NUMBERS
+
+    def run(self, strace_options):
+        process = subprocess.Popen([STRACE, *strace_options, PROGRAM], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   start_new_session=True)
+        deadline = time.monotonic() + DEADLINE_SECONDS
+        try:
+            process.stdin.write(self.stdin_data)
+        except BrokenPipeError:
+            pass
+        process.stdin.close()
+        out, err = [], []
+        collect(process, out, err, DEADLINE_SECONDS)
+        status = finish(process, deadline)
+        process.stdout.close()
+        process.stderr.close()
+        return Outcome(status, b"".join(out), b"".join(err))
+
+
+class EmptyPipe(PipedNumbers):
+    name = "an empty pipe, no terminal"
+    stdin_data = b""
+
+
+class TypedOnTheTerminal(Situation):
+    """The numbers typed ahead on the controlling terminal, which is standard input too, and the
+    key typed once the wait has put the terminal in raw mode."""
+    name = "numbers and key typed on the controlling terminal"
+    on_terminal = True
+
+    def run(self, strace_options):
+        master, slave = pty.openpty()
+        try:
+            before = termios.tcgetattr(slave)
+            os.write(master, NUMBERS)
+            # setsid -c: a new session, whose controlling terminal is its standard input.
+            process = subprocess.Popen(["setsid", "-c", STRACE, *strace_options, PROGRAM],
+                                       stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            deadline = time.monotonic() + DEADLINE_SECONDS
+            out, err = [], []
+            key_typed = False
+            while process.poll() is None and time.monotonic() < deadline:
+                collect_some(process, out, err)
+                if not key_typed and not termios.tcgetattr(slave)[3] & termios.ICANON:
+                    os.write(master, b"k")
+                    key_typed = True
+            collect(process, out, err, max(0.0, deadline - time.monotonic()))
+            status = finish(process, deadline)
+            process.stdout.close()
+            process.stderr.close()
+            return Outcome(status, b"".join(out), b"".join(err),
+                           terminal_restored=termios.tcgetattr(slave) == before,
+                           key_taken=key_typed and unread_bytes(slave) == 0)
+        finally:
+            os.close(master)
+            os.close(slave)
+
+
+def collect_some(process, out, err):
+    """What the process has written so far, waiting a few milliseconds at most."""
+    for fd in select.select([process.stdout, process.stderr], [], [], 0.005)[0]:
+        chunk = os.read(fd.fileno(), 65536)
+        (out if fd is process.stdout else err).append(chunk)
+
+
+def unread_bytes(slave):
+    """How many bytes typed on the terminal are still unread, counted in non-canonical mode (in
+    canonical mode the terminal counts only whole lines)."""
+    import fcntl
+    import struct
+    mode = termios.tcgetattr(slave)
+    counting = termios.tcgetattr(slave)
+    counting[3] &= ~termios.ICANON
+    termios.tcsetattr(slave, termios.TCSANOW, counting)
+    try:
+        return struct.unpack("i", fcntl.ioctl(slave, termios.FIONREAD, b"\0\0\0\0"))[0]
+    finally:
+        termios.tcsetattr(slave, termios.TCSANOW, mode)
+
+
+def calls_after_main(trace):
+    """The calls that the traced run made from the anchor on, each with its occurrence, and the
+    offset of each write in its stream."""
+    counts = {}
+    offsets = {1: 0, 2: 0}
+    calls = []
+    anchored = False
+    for line in trace.splitlines():
+        match = CALL.match(line)
+        if not match:
+            continue
+        name, arguments = match["name"], match["arguments"]
+        counts[name] = counts.get(name, 0) + 1
+        anchored = anchored or bool(ANCHOR.match(line))
+        first = arguments.split(",")[0]
+        fd = int(first) if first.isdigit() else None
+        detail = ""
+        size = offset = 0
+        if name == "ioctl":
+            detail = arguments.split(", ")[1]
+        elif name == "openat":
+            detail = arguments.split(", ")[1]
+        elif name == "write" and fd in offsets:
+            size = int(arguments.rsplit(", ", 1)[1])
+            offset = offsets[fd]
+            offsets[fd] += int(match["result"])
+        if anchored:
+            calls.append(Call(name, counts[name], fd, detail, size, offset))
+    return calls
+
+
+def faults_for(call: Call, situation: Situation):
+    """The ways the kernel can fail `call` on its kind of file: the map, written by hand."""
+    kind = situation.file_kind(call.fd)
+    errors = []
+    values = []
+    if call.name == "read":
+        errors = ["EINTR", "EAGAIN", "EIO"] + (["EBADF"] if call.fd == 0 else [])
+        values = [0]  # an end of file
+    elif call.name == "write":
+        errors = ["EINTR", "EAGAIN", "EIO", "ENOSPC", "EPIPE", "EFBIG", "EBADF"]
+        if call.size > 1:
+            values = [1]  # a short write
+    elif call.name == "poll":
+        errors = ["EINTR", "EAGAIN", "ENOMEM", "EINVAL"]
+    elif call.name == "ioctl":
+        # A terminal that hung up, or a descriptor that is no terminal (or was closed at start).
+        errors = ["EIO"] if kind == "terminal" else ["EIO", "ENOTTY", "EBADF"]
+    elif call.name == "openat":
+        errors = ["ENXIO", "ENOENT", "EIO", "EACCES", "ENOMEM", "EMFILE", "ENFILE"]
+    elif call.name == "close":
+        errors = ["EIO"]
+    elif call.name == "signalfd4":
+        errors = ["EMFILE", "ENFILE", "ENOMEM", "ENODEV"]
+    elif call.name in ("rt_sigaction", "rt_sigprocmask", "rt_sigtimedwait"):
+        errors = ["EINVAL"]
+    # futex (the C++ runtime's one-time initialisation), getpgrp or getpid, exit_group: nothing
+    # the kernel can refuse with valid arguments.
+    return [Fault(call, error=e) for e in errors] + [Fault(call, value=v) for v in values]
+
+
+def documented_lines(stderr):
+    return [line for line in stderr.splitlines(keepends=True)
+            if line.rstrip(b"\n").startswith(DOCUMENTED)]
+
+
+class FaultInjection(unittest.TestCase):
+    maxDiff = None
+
+    def check_situation(self, situation: Situation):
+        with tempfile.TemporaryDirectory() as folder:
+            trace_file = os.path.join(folder, "trace")
+            clean = situation.run(["-qq", "-o", trace_file])
+            with open(trace_file) as trace:
+                calls = calls_after_main(trace.read())
+        self.assertIsNotNone(clean.status, f"{situation.name}: the traced run hung")
+        self.assertTrue(calls, f"{situation.name}: nothing traced after main")
+        if situation.on_terminal:
+            self.assertTrue(clean.key_taken and clean.terminal_restored,
+                            f"{situation.name}: the traced run did not wait for the key")
+        faults = [fault for call in calls for fault in faults_for(call, situation)]
+        with tempfile.TemporaryDirectory() as folder:
+            def run_with(numbered_fault):
+                number, fault = numbered_fault
+                trace_file = os.path.join(folder, str(number))
+                outcome = situation.run(["-qq", "-o", trace_file, *fault.strace_options()])
+                with open(trace_file) as trace:
+                    return outcome, "(INJECTED)" in trace.read()
+
+            with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+                results = list(pool.map(run_with, enumerate(faults)))
+        broken = []
+        for fault, (outcome, injected) in zip(faults, results):
+            # Every run is the traced run up to its fault: a call that never came would mean a
+            # run that took another way, and a fault not tried.
+            complaint = None if injected else "the call was never made"
+            complaint = complaint or self.judge(situation, clean, fault, outcome)
+            if complaint:
+                broken.append(f"{fault}: {complaint}\n    status {outcome.status}, "
+                              f"stdout {outcome.stdout[-60:]!r}, stderr {outcome.stderr!r}")
+        self.assertEqual(broken, [], f"{situation.name}: {len(faults)} faults injected into "
+                                     f"{len(calls)} calls")
+        return len(calls), len(faults)
+
+    def judge(self, situation, clean, fault: Fault, outcome: Outcome):
+        """What `outcome` breaks of the program's promises, or None."""
+        if outcome.status is None:
+            return "hung"
+        if outcome.status < 0:
+            return f"killed by signal {-outcome.status}"
+        warned = WARNING in outcome.stderr
+        if not outcome.terminal_restored and not warned:
+            return "left the terminal as the wait had set it, without a word"
+        call = fault.call
+        if fault.error in RETRIED:
+            same = (outcome.status, outcome.stdout, outcome.stderr, outcome.key_taken,
+                    outcome.terminal_restored) == (clean.status, clean.stdout, clean.stderr,
+                                                   clean.key_taken, True)
+            return None if same else "a retried call changed the run"
+        if call.name == "write" and call.fd == 2:
+            # Standard error's own failure: all that can be asked is no hang and no success.
+            return None if outcome.status != 0 else "status 0 after standard error failed"
+        expected_stdout = clean.stdout
+        if call.name == "write" and fault.value is not None and call.fd == 1:
+            # strace skipped the call and said it wrote `value` bytes: those are lost, the rest
+            # must follow in order.
+            expected_stdout = (clean.stdout[:call.offset]
+                               + clean.stdout[call.offset + fault.value:])
+        no_terminal = (call.name == "openat" and fault.error in ("ENXIO", "ENOENT"))
+        if outcome.status == 0:
+            if outcome.stdout != expected_stdout:
+                return "status 0, but not every byte was written"
+            if situation.on_terminal and not outcome.key_taken and not warned and not no_terminal:
+                return "status 0 without waiting for the key, and without a word"
+        else:
+            if not documented_lines(outcome.stderr):
+                return "failed without a documented line"
+        if fault.error and not no_terminal:
+            reason = b"(" + os.strerror(getattr(errno, fault.error)).encode() + b")."
+            unchanged = (outcome.status, outcome.stdout, outcome.stderr) == (
+                clean.status, expected_stdout, clean.stderr) and (
+                outcome.key_taken or not situation.on_terminal)
+            said = any(line.rstrip(b"\n").endswith(reason)
+                       for line in documented_lines(outcome.stderr))
+            if not unchanged and not said:
+                return "the run changed, and no line names the error"
+        return None
+
+    def test_numbers_from_a_pipe(self):
+        self.check_situation(PipedNumbers())
+
+    def test_numbers_and_key_on_the_terminal(self):
+        self.check_situation(TypedOnTheTerminal())
+
+    def test_empty_pipe(self):
+        self.check_situation(EmptyPipe())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
