@@ -45,11 +45,21 @@ def result_line(fraction: str) -> bytes:
     return RESULT + fraction.encode() + LINE_END
 
 
+def fail_on_runner_crash(stdout: bytes, stderr: bytes):
+    """Fails with everything wine said when the program, or wine itself, crashed under it: the
+    faulting address on standard error, against the modules that its debugger lists on standard
+    output, tells which of the two it was."""
+    if b"Unhandled" in stderr or b"Unhandled exception" in stdout:
+        raise AssertionError("crashed under " + " ".join(PROGRAM[:-1]) + ":\n"
+                             + stderr.decode(errors="replace") + "\n"
+                             + stdout.decode(errors="replace"))
+
+
 def run(data: bytes, stdout=subprocess.PIPE, args=(), stdin=None,
         preexec_fn=None) -> subprocess.CompletedProcess:
     """Runs the program on `data` as its standard input, or on `stdin` where that is given;
     `preexec_fn` runs in the child before the program starts."""
-    return subprocess.run(
+    completed = subprocess.run(
         PROGRAM + list(args),
         input=data,
         stdin=stdin,
@@ -60,6 +70,9 @@ def run(data: bytes, stdout=subprocess.PIPE, args=(), stdin=None,
         timeout=TIMEOUT_SECONDS,
         check=False,
     )
+    if ON_WINDOWS:
+        fail_on_runner_crash(completed.stdout or b"", completed.stderr or b"")
+    return completed
 
 
 def read_until(stream, size: int, seconds: float) -> bytes:

@@ -70,11 +70,16 @@ class WineConsole:
             self.test.assertLess(time.monotonic(), deadline, "wine never took the console")
             self.read_screen(0.01)
 
+    def whole_screen(self) -> str:
+        """Everything drawn, as it came: a crash's message whole (wine's line with the faulting
+        address, its debugger's list of modules), for the failure to show."""
+        return self.screen.decode(errors="replace")
+
     def wait_for_screen(self, text: bytes):
         deadline = time.monotonic() + DEADLINE_SECONDS
         while text not in self.shown():
-            self.test.assertIsNone(self.process.poll(), self.shown())
-            self.test.assertLess(time.monotonic(), deadline, self.shown())
+            self.test.assertIsNone(self.process.poll(), self.whole_screen())
+            self.test.assertLess(time.monotonic(), deadline, self.whole_screen())
             self.read_screen(0.05)
 
     def type(self, keys: bytes):
@@ -99,7 +104,9 @@ class KeyWaitOnTheConsole(unittest.TestCase):
                 shown_before_key = console.shown()
 
                 console.type(key)
-                self.assertEqual(console.process.wait(timeout=DEADLINE_SECONDS), 0)
+                status = console.process.wait(timeout=DEADLINE_SECONDS)
+                console.read_screen(0.2)
+                self.assertEqual(status, 0, console.whole_screen())
                 console.read_screen(0.2)
                 self.assertEqual(console.shown(), shown_before_key, "the key was echoed")
 
