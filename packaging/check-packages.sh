@@ -15,8 +15,8 @@
 #
 # Needs lintian, devscripts (hardening-check), desktop-file-utils, appstream, luit, binutils-mingw-w64,
 # icoutils, msitools and wixl, the cross toolchains' C and C++ runtime libraries (their sysroots
-# under /usr/<triplet>), qemu-user-static, wine64, chromium, node and python3: what .ci/run
-# installs.
+# under /usr/<triplet>), qemu-user-static, wine64, chromium, node with npm (and the npm
+# registry), and python3: what .ci/run installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=${SOMMA_PACKAGES:-build/packages}
@@ -233,7 +233,8 @@ check_linux() {
 }
 
 # The web page's zip: what it holds, and the page itself in headless Chromium, opened from the
-# unzipped folder and from a web server, with the driver that the package's build installed.
+# unzipped folder and from a web server: the smoke rows of its test, with the test's own npm
+# packages, installed here as its lock file pins them.
 check_web() {
     local zip
     zip=$(the_one "$packages/somma-frazioni-*-web.zip")
@@ -243,14 +244,17 @@ check_web() {
     unzip -q "$zip" -d "$unpacked"
     local folder
     folder=$(the_one "$unpacked/somma-frazioni-*-web" '.')
-    for file in index.html terminal.js somma-frazioni.js xterm.js xterm.css addon-fit.js icon.svg \
+    for file in index.html console.js console.css somma-frazioni.js icon.svg \
         LICENSE.txt LEGGIMI.txt LICENZE-DI-TERZE-PARTI.txt; do
         [[ -f $folder/$file ]] || fail "$zip holds no $file"
     done
-    must_match "$(cat "$folder/LICENZE-DI-TERZE-PARTI.txt")" 'xterm\.js authors' \
+    must_match "$(cat "$folder/LICENZE-DI-TERZE-PARTI.txt")" 'The Emscripten Authors' \
         "the notices in $zip"
-    SOMMA_NODE_MODULES="$builds/package-web/npm/node_modules" SOMMA_CHROMIUM=$(command -v chromium) \
-        node tests/web/page_test.mjs "$folder"
+    mkdir "$work/npm"
+    cp tests/web/package.json tests/web/package-lock.json "$work/npm/"
+    (cd "$work/npm" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+    SOMMA_NODE_MODULES="$work/npm/node_modules" SOMMA_CHROMIUM=$(command -v chromium) \
+        node tests/web/page_test.mjs "$folder" --smoke
 }
 
 # A table of a Windows installer, as text (msiinfo ends its lines in CR LF).

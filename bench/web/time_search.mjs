@@ -4,9 +4,10 @@
 // the bench-web preset). Whole runs in a fresh page each, compiling the module included; the
 // median of five of each, and their ratio.
 //
-//     cmake --workflow --preset bench-web && node bench/web/time_search.mjs build/bench-web
+//     cmake --workflow --preset bench-web && npm ci --prefix bench/web &&
+//         node bench/web/time_search.mjs build/bench-web
 //
-// Needs the npm packages that the build installed (puppeteer-core) and Debian's chromium.
+// Needs the npm packages of bench/web/package.json (puppeteer-core) and Debian's chromium.
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
@@ -41,7 +42,7 @@ function median(values) {
   return [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 }
 
-const chromium = await launchChromium(join(build, "npm", "node_modules"));
+const chromium = await launchChromium(new URL("node_modules", import.meta.url).pathname);
 const browser = chromium.browser;
 try {
   const times = { plain: [], program: [] };

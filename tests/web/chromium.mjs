@@ -1,5 +1,6 @@
-// Debian's chromium, headless, driven by puppeteer-core from the node_modules that the web build
-// installed: for the page's tests and for timing the search in a browser.
+// Debian's chromium, headless, driven by puppeteer-core from the node_modules given (those that
+// the web build installed for its tests, or the measuring scripts' own): for the page's tests
+// and for measuring the page.
 import { createRequire } from "node:module";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";

@@ -1,96 +1,136 @@
-// The web page in a real browser, headless Chromium driven by puppeteer-core, opened as a school
-// opens it: from its folder (file://) and from a web server (here one on 127.0.0.1). A pupil's
-// runs are played on its terminal, key by key, and what the terminal shows is read back.
+// The web page in a real browser, headless Chromium driven by puppeteer-core, as a school opens
+// it: from a web server (here one on 127.0.0.1) and from its folder (file://), on a desktop, a
+// phone and a tablet. Each row of the table below plays a pupil's runs with the browser's own
+// input (key events, inserted text as dictation and handwriting give it, Android-style typing,
+// taps, a paste, a resize or a rotation) and reads back what the page shows: its visible text
+// and its accessibility tree, never its internals.
 //
-//     node page_test.mjs PAGE_FOLDER
+//     node page_test.mjs PAGE_FOLDER [--smoke]
 //
-// SOMMA_NODE_MODULES names the node_modules that hold puppeteer-core, SOMMA_CHROMIUM the browser.
-// Every request the page makes must stay among its own files. The time from opening the page to
-// its first prompt is reported.
-import { readFileSync } from "node:fs";
-import { createServer } from "node:http";
-import { extname, join, resolve } from "node:path";
+// Without --smoke: every row, from the server, and the smoke rows from the folder. With --smoke
+// (the zip's check): the smoke rows from both. SOMMA_NODE_MODULES names the node_modules that
+// hold puppeteer-core and axe-core, SOMMA_CHROMIUM the browser. Every request the page makes
+// must stay among its own files. The time from opening the page to its first prompt is reported.
+import { createRequire } from "node:module";
+import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import assert from "node:assert/strict";
 
 import { launchChromium } from "./chromium.mjs";
+import { serve } from "./serve.mjs";
 
 const pageFolder = resolve(process.argv[2]);
+const smokeOnly = process.argv.includes("--smoke");
+// --only=TEXT: the rows whose name holds TEXT, alone (to try a row by itself).
+const only = process.argv.find((argument) => argument.startsWith("--only="))?.slice(7);
+const nodeModules = process.env.SOMMA_NODE_MODULES;
+const axeSource = createRequire(join(resolve(nodeModules), "_")).resolve("axe-core/axe.min.js");
+
 const DEADLINE_MS = 10000;
-const STILL_WAITING_MS = 500;
+const STILL_WAITING_MS = 400;
+const ACCESSIBILITY_TREE_MS = 300;
 
-const PROMPT_1 = "Inserisci il primo numeratore: ";
-const PROMPT_2 = "Inserisci il primo denominatore: ";
-const PROMPT_3 = "Inserisci il secondo numeratore: ";
-const PROMPT_4 = "Inserisci il secondo denominatore: ";
-const RESULT = "La somma delle frazioni inserite \u00e8: ";
+const PROMPT_1 = "Inserisci il primo numeratore:";
+const PROMPT_2 = "Inserisci il primo denominatore:";
+const PROMPT_3 = "Inserisci il secondo numeratore:";
+const PROMPT_4 = "Inserisci il secondo denominatore:";
+const RESULT = "La somma delle frazioni inserite \u00e8:";
 const NOT_A_NUMBER = "Valore non valido: serve un numero intero (per esempio 12, -3 o 0x1A).";
+const INPUT_ENDED = "Errore: input terminato prima di leggere tutti e quattro i numeri.";
 
-// The page's files, served as any static web server serves them.
-function serve(folder) {
-  const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript",
-                  ".css": "text/css", ".svg": "image/svg+xml" };
-  const server = createServer((request, response) => {
-    const name = new URL(request.url, "http://127.0.0.1").pathname.replace(/^\/$/, "/index.html");
-    try {
-      const body = readFileSync(join(folder, name.replace(/^\/+/, "")));
-      response.writeHead(200, { "Content-Type": types[extname(name)] || "application/octet-stream" });
-      response.end(body);
-    } catch {
-      response.writeHead(404);
-      response.end();
-    }
-  });
-  return new Promise((started) =>
-    server.listen(0, "127.0.0.1", () => started(server)));
-}
+// The screens the page exists for. A row runs on the devices where its outcome can differ.
+const DESKTOP = { name: "desktop", width: 1280, height: 800 };
+const PHONE = { name: "360 px phone", width: 360, height: 740, deviceScaleFactor: 3,
+                isMobile: true, hasTouch: true };
+const NARROWEST = { name: "320 px phone", width: 320, height: 640, deviceScaleFactor: 2,
+                    isMobile: true, hasTouch: true };
+const TABLET = { name: "tablet, portrait", width: 810, height: 1080, deviceScaleFactor: 2,
+                 isMobile: true, hasTouch: true };
+const TABLET_LANDSCAPE = { ...TABLET, name: "tablet, landscape", width: 1080, height: 810,
+                           isLandscape: true };
+// The desktop at 200% zoom: the same window, half as many CSS pixels across.
+const DESKTOP_ZOOMED = { ...DESKTOP, name: "desktop at 200%", width: 640, height: 400,
+                         deviceScaleFactor: 2 };
 
-class Terminal {
-  constructor(page) {
+const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
+
+// A pupil at the page: what it shows, and the browser's own ways of typing and touching.
+class Pupil {
+  constructor(page, cdp) {
     this.page = page;
+    this.cdp = cdp;
   }
 
-  // What the terminal shows, line by line (a line too long for its width, wrapped onto the next
-  // row, as one), without the blanks at the end of a line or of the screen (a prompt's own
-  // blank among them).
-  async screen() {
-    return this.page.evaluate(() => {
-      const buffer = window.sommaTerminal.buffer.active;
-      const lines = [];
-      for (let row = 0; row < buffer.length; ++row) {
-        const line = buffer.getLine(row);
-        if (line.isWrapped && lines.length > 0) {
-          lines[lines.length - 1] += line.translateToString(true);
-        } else {
-          lines.push(line.translateToString(true));
-        }
-      }
-      return lines.map((line) => line.trimEnd()).join("\n").trimEnd();
-    });
+  // The page's visible text, line by line, without the blanks at the ends of lines.
+  async shown() {
+    return this.page.evaluate(() =>
+      document.body.innerText.replace(/\u00a0/g, " ").split("\n").map((line) => line.trimEnd())
+        .join("\n").trim());
   }
 
   async waitFor(predicate, what) {
     const deadline = Date.now() + DEADLINE_MS;
-    let shown = await this.screen();
+    let shown = await this.shown();
     while (!predicate(shown)) {
-      assert.ok(Date.now() < deadline, `the terminal never showed ${what}; it shows:\n${shown}`);
-      await new Promise((resume) => setTimeout(resume, 20));
-      shown = await this.screen();
+      assert.ok(Date.now() < deadline, `the page never showed ${what}; it shows:\n${shown}`);
+      await sleep(15);
+      shown = await this.shown();
     }
     return shown;
   }
 
-  async waitForEnd(text) {
-    return this.waitFor((shown) => shown.endsWith(text.trimEnd()), JSON.stringify(text));
+  // The console's last line ends with `text` (a prompt may follow the one before it on its line,
+  // as on a console, when the answers came on one line).
+  async waitForLastLine(text) {
+    return this.waitFor((shown) => {
+      const last = consoleLines(shown).at(-1);
+      return last === text || (last?.endsWith(` ${text}`) ?? false);
+    }, JSON.stringify(text));
+  }
+
+  // A run's result, and below it the next run.
+  async waitForResultThenNextRun(fraction) {
+    return this.waitFor((shown) => {
+      const lines = consoleLines(shown);
+      return lines.at(-1) === PROMPT_1 && (lines.at(-2)?.endsWith(`${RESULT} ${fraction}`) ?? false);
+    }, `the result ${fraction}, then the next run`);
+  }
+
+  async waitForLines(lines, what = lines.join(" / ")) {
+    return this.waitFor((shown) => endsWithLines(shown, lines), what);
+  }
+
+  // The run waits for its key: the page says so, and nothing changes meanwhile.
+  async expectKeyWait() {
+    const shown = await this.waitFor((text) => /Premi un tasto/.test(text), "the key wait");
+    await sleep(STILL_WAITING_MS);
+    assert.equal(await this.shown(), shown, "the run did not wait for a key");
+    return shown;
   }
 
   async type(text) {
     await this.page.keyboard.type(text);
   }
 
-  async enter(text) {
+  async enter(text = "") {
     await this.type(text);
     await this.page.keyboard.press("Enter");
+  }
+
+  // Text inserted with no key pressed: dictation, handwriting, a keyboard's suggestion.
+  async insert(text) {
+    await this.cdp.send("Input.insertText", { text });
+  }
+
+  // An Android keyboard's way: each character a key press of code 229, then inserted text.
+  async typeAsAndroid(text) {
+    for (const character of text) {
+      await this.cdp.send("Input.dispatchKeyEvent", { type: "rawKeyDown", key: "Unidentified",
+                                                     windowsVirtualKeyCode: 229 });
+      await this.cdp.send("Input.insertText", { text: character });
+      await this.cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Unidentified",
+                                                     windowsVirtualKeyCode: 229 });
+    }
   }
 
   async control(letter) {
@@ -99,105 +139,540 @@ class Terminal {
     await this.page.keyboard.up("Control");
   }
 
-  // The result, or an error line, is shown, and the run waits for a key: nothing changes
-  // meanwhile; the key starts a new run in a cleared terminal.
-  async expectKeyWaitThenNewRun(lastLine) {
-    const shown = await this.waitForEnd(lastLine);
-    await new Promise((resume) => setTimeout(resume, STILL_WAITING_MS));
-    assert.equal(await this.screen(), shown, "the run did not wait for a key");
-    await this.page.keyboard.press("KeyK");
-    await this.waitFor((now) => now === PROMPT_1.trimEnd(), "a new run in a cleared terminal");
-    return shown;
+  async paste(text) {
+    await this.page.evaluate((pasted) => navigator.clipboard.writeText(pasted), text);
+    await this.page.keyboard.down("Control");
+    await this.page.keyboard.press("KeyV", { commands: ["Paste"] });
+    await this.page.keyboard.up("Control");
+  }
+
+  async touch(type, points) {
+    await this.cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+  }
+
+  // A finger down at (x, y), moved by (dx, dy) in steps, and lifted after `ms`.
+  async swipe(x, y, dx, dy, ms) {
+    await this.touch("touchStart", [{ x, y }]);
+    for (let step = 1; step <= 5; ++step) {
+      await sleep(ms / 6);
+      await this.touch("touchMove", [{ x: x + (dx * step) / 5, y: y + (dy * step) / 5 }]);
+    }
+    await sleep(ms / 6);
+    await this.touch("touchEnd", []);
+  }
+
+  async tapMiddle() {
+    const { width, height } = this.page.viewport();
+    await this.page.touchscreen.tap(width / 2, height / 2);
+  }
+
+  // The accessibility tree, flattened: role, name, value and focus of every node.
+  async accessibilityNodes() {
+    const { nodes } = await this.cdp.send("Accessibility.getFullAXTree");
+    return nodes.filter((node) => !node.ignored).map((node) => ({
+      role: node.role?.value, name: node.name?.value ?? "", value: node.value?.value ?? "",
+      focused: node.properties?.some((p) => p.name === "focused" && p.value.value) ?? false,
+    }));
+  }
+
+  async focusedTextField() {
+    return (await this.accessibilityNodes()).find((node) => node.role === "textbox" &&
+                                                            node.focused);
+  }
+
+  async axe(when) {
+    await this.page.addScriptTag({ path: axeSource });
+    const violations = await this.page.evaluate(async () => {
+      const results = await window.axe.run(document, {
+        runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] },
+        rules: { "color-contrast-enhanced": { enabled: true } },
+      });
+      return results.violations.map((v) =>
+        `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`);
+    });
+    assert.deepEqual(violations, [], `axe, ${when}`);
   }
 }
 
-async function check(browser, url, base) {
+// The lines of the console: the page's text from the first prompt to the end, without the line
+// that says the run waits for a key.
+function consoleLines(shown) {
+  const lines = shown.split("\n");
+  const first = lines.findIndex((line) => line.startsWith(PROMPT_1));
+  return lines.slice(first < 0 ? lines.length : first)
+    .filter((line) => line !== "" && !line.startsWith("Premi un tasto"));
+}
+
+function endsWithLines(shown, expected) {
+  const lines = consoleLines(shown);
+  return expected.every((line, i) => lines.at(i - expected.length) === line);
+}
+
+// One whole sum, from its first prompt: the run's lines.
+async function playSum(pupil, answers) {
+  await pupil.waitForLastLine(PROMPT_1);
+  await pupil.enter(answers);
+}
+
+// The rows: what a pupil does, where, and what the page must show. Each takes a fresh page.
+const ROWS = [
+  {
+    name: "a refused denominator, a word that is no number, the result, then a key for the next",
+    smoke: true,
+    devices: [DESKTOP],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      for (const [answer, prompt] of [["1", PROMPT_2], ["-4", PROMPT_2], ["2", PROMPT_3],
+                                      ["abc", PROMPT_3], ["1", PROMPT_4]]) {
+        await pupil.enter(answer);
+        await pupil.waitForLastLine(prompt);
+      }
+      await pupil.enter("3");
+      const dialogue = [`${PROMPT_1} 1`, `${PROMPT_2} -4`, `${PROMPT_2} 2`, `${PROMPT_3} abc`,
+                        NOT_A_NUMBER, `${PROMPT_3} 1`, `${PROMPT_4} 3`, `${RESULT} 5/6`];
+      await pupil.waitForLines(dialogue);
+      assert.deepEqual(consoleLines(await pupil.expectKeyWait()), dialogue);
+      await pupil.page.keyboard.press("KeyK");
+      // The next run below, the last one kept above it.
+      await pupil.waitForLines([...dialogue, PROMPT_1]);
+    },
+  },
+  {
+    name: "editing anywhere in the line: arrows, Home, End, Delete, Backspace",
+    devices: [DESKTOP],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.type("x1A");
+      await pupil.page.keyboard.press("Home");
+      await pupil.type("0");
+      await pupil.page.keyboard.press("End");
+      await pupil.page.keyboard.press("Enter");
+      await pupil.waitForLastLine(PROMPT_2);
+      await pupil.type("01099");
+      await pupil.page.keyboard.press("Backspace");
+      await pupil.page.keyboard.press("ArrowLeft");
+      await pupil.page.keyboard.press("Delete");
+      await pupil.page.keyboard.press("Enter");
+      await pupil.waitForLastLine(PROMPT_3);
+      await pupil.enter("-0x10 010");
+      await pupil.waitForLines([`${PROMPT_1} 0x1A`, `${PROMPT_2} 010`, `${PROMPT_3} -0x10 010`,
+                                `${PROMPT_4} ${RESULT} 10/8`]);
+    },
+  },
+  {
+    name: "32 digits typed, 32 Backspaces, then 5: the 5 is what shows and what is read",
+    devices: [PHONE],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.type("9".repeat(32));
+      for (let i = 0; i < 32; ++i) {
+        await pupil.page.keyboard.press("Backspace");
+      }
+      await pupil.type("5");
+      assert.equal((await pupil.focusedTextField())?.value, "5");
+      await pupil.page.keyboard.press("Enter");
+      await pupil.enter("2 1 3");
+      const shown = await pupil.waitForLines([`${PROMPT_1} 5`, `${PROMPT_2} 2 1 3`,
+                                              `${PROMPT_3} ${PROMPT_4} ${RESULT} 17/6`]);
+      assert.ok(!shown.includes("9"), `a 9 is still shown:\n${shown}`);
+    },
+  },
+  {
+    name: "the window resized or the tablet turned in the middle of a line",
+    devices: [DESKTOP, TABLET, TABLET_LANDSCAPE],
+    async play(pupil, device) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.enter("1");
+      await pupil.waitForLastLine(PROMPT_2);
+      await pupil.enter("2");
+      await pupil.waitForLastLine(PROMPT_3);
+      await pupil.type("12");
+      // A window snapped narrow, or the tablet turned (a change of the kind of device would
+      // reload the page instead).
+      const turned = device === DESKTOP ? { ...DESKTOP, width: 360 }
+        : { ...device, width: device.height, height: device.width, isLandscape: !device.isLandscape };
+      await pupil.page.setViewport(turned);
+      await sleep(100);
+      await pupil.page.setViewport(device);
+      await sleep(100);
+      await pupil.type("3");
+      await pupil.page.keyboard.press("Enter");
+      await pupil.waitForLastLine(PROMPT_4);
+      await pupil.enter("2");
+      await pupil.waitForLines([`${PROMPT_3} 123`, `${PROMPT_4} 2`, `${RESULT} 124/2`]);
+    },
+  },
+  {
+    name: "a second Enter just after the last answer: the result stays",
+    devices: [DESKTOP],
+    async play(pupil) {
+      for (const gapMs of [30, 250]) {
+        await playSum(pupil, "1 2 1 3");
+        await sleep(gapMs);
+        await pupil.page.keyboard.press("Enter");
+        // The Enter typed ahead is the closing key, as on a console; the next run starts below.
+        await pupil.waitForResultThenNextRun("5/6");
+      }
+    },
+  },
+  {
+    name: "a key pressed while the longest search runs: the result stays",
+    devices: [DESKTOP],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.type("1 46327 1 46337");
+      await pupil.page.keyboard.press("Enter");
+      await pupil.page.keyboard.press("KeyK");
+      await pupil.waitForResultThenNextRun("92664/2146654199");
+    },
+  },
+  {
+    name: "a pasted line longer than the program reads at once, and pasted lines",
+    devices: [DESKTOP],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.paste(`1 2 1 3${" ".repeat(5000)}7`);
+      await pupil.page.keyboard.press("Enter");
+      // What the program did not read counts as the key; the result stays above the next run,
+      // and nothing of the long line shows in it.
+      const shown = await pupil.waitForResultThenNextRun("5/6");
+      assert.ok(!/\s7$/m.test(shown.slice(shown.lastIndexOf(RESULT))), shown);
+      // Lines pasted together are entered one by one, ahead of their prompts, as a console
+      // echoes them.
+      await pupil.paste("1\n2\n1\n3\n");
+      await pupil.waitForLines([`${PROMPT_1} 1`, "2", "1", "3",
+                                `${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} 5/6`]);
+    },
+  },
+  {
+    name: "text with no key presses (dictation, handwriting), also as the closing key",
+    devices: [TABLET],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.insert("1 2 1 3");
+      await pupil.page.keyboard.press("Enter");
+      await pupil.waitForLines([`${PROMPT_1} 1 2 1 3`, `${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} 5/6`]);
+      await pupil.expectKeyWait();
+      await pupil.insert("ok");
+      await pupil.waitForResultThenNextRun("5/6");
+      assert.equal((await pupil.focusedTextField())?.value, "", "the key was typed as text");
+    },
+  },
+  {
+    name: "Android-style typing: key code 229, then the text",
+    devices: [PHONE],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.typeAsAndroid("-12 0x1A");
+      assert.equal((await pupil.focusedTextField())?.value, "-12 0x1A");
+      await pupil.page.keyboard.press("Enter");
+      await pupil.waitForLastLine(PROMPT_3);
+      await pupil.typeAsAndroid("7 13");
+      await pupil.page.keyboard.press("Enter");
+      await pupil.waitForLines([`${PROMPT_1} -12 0x1A`, `${PROMPT_2} ${PROMPT_3} 7 13`,
+                                `${PROMPT_4} ${RESULT} 2/26`]);
+      await pupil.expectKeyWait();
+      await pupil.typeAsAndroid("k");
+      await pupil.waitForResultThenNextRun("2/26");
+      assert.equal((await pupil.focusedTextField())?.value, "", "the key was typed as text");
+    },
+  },
+  {
+    name: "characters beyond Windows-1252: a minus sign, a dash, a space, and others",
+    devices: [DESKTOP],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.insert("\u22121\u00a02\u2003\u20131 3");
+      await pupil.page.keyboard.press("Enter");
+      await pupil.waitForLines([`${PROMPT_1} -1 2 -1 3`, `${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} -5/6`]);
+      await pupil.page.keyboard.press("KeyK");
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.insert("\uff11\u{1F600}");
+      await pupil.page.keyboard.press("Enter");
+      await pupil.waitForLines([`${PROMPT_1} ??`, NOT_A_NUMBER, PROMPT_1]);
+    },
+  },
+  {
+    name: "a tap ends the key wait; a scroll, a long press or a selection does not",
+    devices: [PHONE, TABLET],
+    async play(pupil) {
+      await playSum(pupil, "1 2 1 3");
+      await pupil.expectKeyWait();
+      const { width, height } = pupil.page.viewport();
+      await pupil.swipe(width / 2, height / 2, 0, -80, 150);
+      await pupil.swipe(width / 2, height / 2, 0, 0, 700);
+      await pupil.page.evaluate(() => {
+        const range = document.createRange();
+        range.selectNodeContents(document.querySelector("h1"));
+        window.getSelection().removeAllRanges();
+        window.getSelection().addRange(range);
+      });
+      await pupil.tapMiddle();
+      await sleep(STILL_WAITING_MS);
+      assert.match(await pupil.shown(), /Premi un tasto/, "the wait ended without a tap");
+      await pupil.page.evaluate(() => window.getSelection().removeAllRanges());
+      await pupil.tapMiddle();
+      await pupil.waitForResultThenNextRun("5/6");
+      // A tap on the page brings the field up, for a tablet's keyboard. (A moment later: two
+      // taps in a row are a double tap, which selects a word.)
+      await pupil.page.evaluate(() => document.activeElement.blur());
+      await sleep(600);
+      await pupil.tapMiddle();
+      const deadline = Date.now() + DEADLINE_MS;
+      while (!(await pupil.focusedTextField())) {
+        assert.ok(Date.now() < deadline, "a tap on the page did not bring the field up");
+        await sleep(15);
+      }
+    },
+  },
+  {
+    name: "the field: the text keyboard, no corrections, Enter that sends; a visible focus ring; " +
+          "Tab out and back",
+    devices: [DESKTOP],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      const field = await pupil.focusedTextField();
+      assert.equal(field?.name, "Risposta per il programma");
+      const attributes = await pupil.page.evaluate(() => {
+        const focused = document.activeElement;
+        const style = getComputedStyle(focused);
+        return {
+          inputmode: focused.getAttribute("inputmode"),
+          enterkeyhint: focused.getAttribute("enterkeyhint"),
+          autocapitalize: focused.getAttribute("autocapitalize"),
+          autocorrect: focused.getAttribute("autocorrect"),
+          spellcheck: focused.spellcheck,
+          autocomplete: focused.getAttribute("autocomplete"),
+          ring: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2,
+        };
+      });
+      assert.deepEqual(attributes, { inputmode: "text", enterkeyhint: "send",
+                                     autocapitalize: "off", autocorrect: "off", spellcheck: false,
+                                     autocomplete: "off", ring: true });
+      await pupil.page.keyboard.press("Tab");
+      assert.equal(await pupil.focusedTextField(), undefined, "Tab did not leave the console");
+      await pupil.page.keyboard.down("Shift");
+      await pupil.page.keyboard.press("Tab");
+      await pupil.page.keyboard.up("Shift");
+      assert.ok(await pupil.focusedTextField(), "Shift+Tab did not come back");
+    },
+  },
+  {
+    name: "lines break between words, with no sideways scrolling",
+    devices: [NARROWEST, PHONE, DESKTOP_ZOOMED],
+    async play(pupil) {
+      await playSum(pupil, "1 2 1 3");
+      await pupil.waitForLines([`${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} 5/6`]);
+      await pupil.expectKeyWait();
+      const layout = await pupil.page.evaluate(() => {
+        // Every word of the dialogue on one line: a word's characters share one line box.
+        const broken = [];
+        const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          for (const match of node.data.matchAll(/\S+/g)) {
+            const range = document.createRange();
+            range.setStart(node, match.index);
+            range.setEnd(node, match.index + match[0].length);
+            const tops = new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top)));
+            if (tops.size > 1 && match[0].length <= 20) {
+              broken.push(match[0]);
+            }
+          }
+        }
+        const root = document.documentElement;
+        return { broken, sideways: root.scrollWidth > root.clientWidth };
+      });
+      assert.deepEqual(layout, { broken: [], sideways: false });
+    },
+  },
+  {
+    name: "the page around the console: heading, instructions and state in Italian; standard " +
+          "error apart by colour",
+    smoke: true,
+    devices: [DESKTOP],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      const nodes = await pupil.accessibilityNodes();
+      assert.ok(nodes.some((n) => n.role === "heading" && n.name === "Somma frazioni"),
+                "no heading");
+      assert.ok(nodes.some((n) => n.role === "log" && n.name === "Dialogo con il programma"),
+                "no log named in Italian");
+      const shown = await pupil.shown();
+      assert.match(shown, /Scrivi ogni numero e premi Invio/);
+      assert.doesNotMatch(shown, /Premi un tasto/, "says it waits for a key before it does");
+      for (const node of nodes) {
+        assert.doesNotMatch(node.name, /\b(Terminal|input|Submit)\b/, "a name in English");
+      }
+      await pupil.enter("x");
+      await pupil.waitForLastLine(PROMPT_1);
+      const colours = await pupil.page.evaluate((error) => {
+        const colourOf = (text) => {
+          const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            if (node.data.includes(text)) {
+              return getComputedStyle(node.parentElement).color;
+            }
+          }
+          return null;
+        };
+        return { prompt: colourOf("Inserisci"), error: colourOf(error) };
+      }, NOT_A_NUMBER.slice(0, 20));
+      assert.ok(colours.error && colours.error !== colours.prompt, JSON.stringify(colours));
+      await pupil.enter("1 2 1 3");
+      await pupil.expectKeyWait();
+    },
+  },
+  {
+    name: "every prompt and the result in the accessibility tree within 300 ms of being shown",
+    devices: [DESKTOP],
+    async play(pupil) {
+      const inTree = async (text) => (await pupil.accessibilityNodes()).some((node) =>
+        node.role === "StaticText" && node.name.includes(text));
+      for (const [answer, next] of [[null, PROMPT_1], ["1", PROMPT_2], ["2", PROMPT_3],
+                                    ["1", PROMPT_4], ["3", RESULT]]) {
+        if (answer !== null) {
+          await pupil.enter(answer);
+        }
+        await pupil.waitFor((shown) => consoleLines(shown).at(-1)?.startsWith(next), next);
+        const shownAt = Date.now();
+        while (!(await inTree(next))) {
+          assert.ok(Date.now() - shownAt <= ACCESSIBILITY_TREE_MS,
+                    `${next} not in the accessibility tree ${ACCESSIBILITY_TREE_MS} ms after it showed`);
+          await sleep(10);
+        }
+      }
+    },
+  },
+  {
+    name: "no WCAG 2.1 A or AA violation (and contrast of 7:1) at each step, light and dark",
+    devices: [DESKTOP],
+    schemes: ["light", "dark"],
+    async play(pupil, device, scheme) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.axe(`${scheme}, at the first prompt`);
+      await pupil.enter("abc");
+      await pupil.waitForLines([NOT_A_NUMBER, PROMPT_1]);
+      await pupil.axe(`${scheme}, at the not-a-number line`);
+      await pupil.enter("1 2 1 3");
+      await pupil.expectKeyWait();
+      await pupil.axe(`${scheme}, at the result`);
+    },
+  },
+  {
+    name: "Ctrl+D on an empty line ends the input; Ctrl+C ends the run, unless text is selected",
+    smoke: true,
+    devices: [DESKTOP],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.control("D");
+      await pupil.waitForLines([`${PROMPT_1} ${INPUT_ENDED}`]);
+      await pupil.expectKeyWait();
+      await pupil.page.keyboard.press("Enter");
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.enter("1");
+      await pupil.waitForLastLine(PROMPT_2);
+      await pupil.page.evaluate(() => {
+        const range = document.createRange();
+        range.selectNodeContents(document.querySelector("h1"));
+        window.getSelection().removeAllRanges();
+        window.getSelection().addRange(range);
+      });
+      await pupil.control("C");
+      await sleep(STILL_WAITING_MS);
+      assert.equal(consoleLines(await pupil.shown()).at(-1), PROMPT_2, "Ctrl+C did not copy");
+      await pupil.page.evaluate(() => window.getSelection().removeAllRanges());
+      await pupil.control("C");
+      await pupil.waitForLines([`${PROMPT_2} ^C`, PROMPT_1]);
+    },
+  },
+  {
+    name: "the log keeps the last 20 runs",
+    devices: [DESKTOP],
+    async play(pupil) {
+      for (let run = 1; run <= 21; ++run) {
+        await playSum(pupil, `${run} 1 0 1`);
+        await pupil.waitForLines([`${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} ${run}/1`]);
+        await pupil.page.keyboard.press("KeyK");
+      }
+      await pupil.waitForLastLine(PROMPT_1);
+      const results = consoleLines(await pupil.shown()).filter((line) => line.includes(RESULT));
+      // The run under way is the twentieth.
+      assert.deepEqual(results, Array.from({ length: 19 }, (_, i) => `${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} ${i + 3}/1`));
+    },
+  },
+];
+
+async function openPage(browser, url, device, scheme) {
   const page = await browser.newPage();
+  await page.setViewport(device);
+  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
   const requests = [];
   page.on("request", (request) => requests.push(request.url()));
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  const cdp = await page.createCDPSession();
   const opened = Date.now();
   await page.goto(url);
-  const terminal = new Terminal(page);
-  await terminal.waitForEnd(PROMPT_1);
-  const firstPromptMs = Date.now() - opened;
+  return { page, cdp, requests, errors, opened };
+}
 
-  // The page says what it is, and takes the keys at once.
-  assert.equal(await page.evaluate(() => document.documentElement.lang), "it");
-  assert.equal(await page.title(), "Somma frazioni");
-  assert.ok(await page.evaluate(() =>
-    document.activeElement && document.activeElement.classList.contains("xterm-helper-textarea")),
-    "the terminal does not have the focus");
-  // Its screen-reader mode gives the dialogue to screen readers, a moment after it is shown.
-  await page.waitForFunction((prompt) =>
-    document.querySelector(".xterm-accessibility-tree")?.textContent.includes(prompt),
-    { timeout: DEADLINE_MS }, PROMPT_1.trim());
+async function playRow(browser, row, url, base) {
+  const runs = [];
+  for (const device of row.devices) {
+    for (const scheme of row.schemes ?? ["light"]) {
+      const { page, cdp, requests, errors } = await openPage(browser, url, device, scheme);
+      const where = `${row.name} [${device.name}${row.schemes ? `, ${scheme}` : ""}]`;
+      try {
+        await row.play(new Pupil(page, cdp), device, scheme);
+      } catch (error) {
+        error.message = `${where}: ${error.message}`;
+        throw error;
+      }
+      // (The program's WebAssembly, which it carries in itself, comes from a data: URL.)
+      const elsewhere = requests.filter((request) => !request.startsWith(base) &&
+        !request.startsWith("data:application/octet-stream;base64,"));
+      assert.deepEqual(elsewhere.map((r) => r.slice(0, 100)), [],
+                       `${where}: the page asked for something that is not its own`);
+      assert.deepEqual(errors, [], `${where}: errors in the page`);
+      await page.close();
+      runs.push(where);
+    }
+  }
+  return runs;
+}
 
-  // A refused denominator is asked for again, something that is not a number is explained and
-  // asked for again, and the result shows the accented letter.
-  await terminal.enter("1");
-  await terminal.waitForEnd(PROMPT_2);
-  await terminal.enter("-4");
-  await terminal.waitFor((shown) => shown.endsWith(`-4\n${PROMPT_2.trimEnd()}`), "prompt 2 again");
-  await terminal.enter("2");
-  await terminal.waitForEnd(PROMPT_3);
-  await terminal.enter("abc");
-  await terminal.waitFor((shown) => shown.endsWith(`abc\n${NOT_A_NUMBER}\n${PROMPT_3.trimEnd()}`),
-                         "the not-a-number line and prompt 3 again");
-  await terminal.enter("1");
-  await terminal.waitForEnd(PROMPT_4);
-  await terminal.enter("3");
-  const dialogue = await terminal.expectKeyWaitThenNewRun(`${RESULT}5/6`);
-  assert.equal(dialogue, [`${PROMPT_1}1`, `${PROMPT_2}-4`, `${PROMPT_2}2`, `${PROMPT_3}abc`,
-                          NOT_A_NUMBER, `${PROMPT_3}1`, `${PROMPT_4}3`, `${RESULT}5/6`].join("\n"));
-
-  // Hexadecimal and octal, and Backspace, which erases what it follows: 0x1A/010 + -0x10/010.
-  await terminal.enter("0x1A");
-  await terminal.type("0109");
-  await terminal.page.keyboard.press("Backspace");
-  await terminal.waitFor((shown) => shown.endsWith(`${PROMPT_2}010`), "the 9 erased");
-  await terminal.page.keyboard.press("Enter");
-  await terminal.enter("-0x10 010");
-  await terminal.expectKeyWaitThenNewRun(`${RESULT}10/8`);
-
-  // A common denominator too large for 32 bits: the error line, then the key wait.
-  await terminal.enter("1 2147483646 1 2147483647");
-  await terminal.expectKeyWaitThenNewRun(
-    "Errore: il minimo comune multiplo dei denominatori supera 2147483647, il limite dei numeri " +
-    "interi a 32 bit.");
-
-  // Ctrl+D on an empty line ends the input.
-  await terminal.control("D");
-  await terminal.expectKeyWaitThenNewRun(
-    "Errore: input terminato prima di leggere tutti e quattro i numeri.");
-
-  // Ctrl+C ends the run, and a new one starts.
-  await terminal.enter("1");
-  await terminal.waitForEnd(PROMPT_2);
-  await terminal.control("C");
-  await terminal.waitFor((now) => now === PROMPT_1.trimEnd(), "a new run after Ctrl+C");
-
-  // (The program's WebAssembly, which it carries in itself, comes from a data: URL.)
-  const elsewhere = requests.filter((request) =>
-    !request.startsWith(base) && !request.startsWith("data:application/octet-stream;base64,"));
-  assert.deepEqual(elsewhere.map((request) => request.slice(0, 100)), [],
-                   "the page asked for something that is not its own");
+async function firstPromptMs(browser, url) {
+  const { page, opened } = await openPage(browser, url, DESKTOP, "light");
+  await new Pupil(page, null).waitForLastLine(PROMPT_1);
+  const ms = Date.now() - opened;
   await page.close();
-  return firstPromptMs;
+  return ms;
 }
 
 const server = await serve(pageFolder);
-const chromium = await launchChromium(process.env.SOMMA_NODE_MODULES, process.env.SOMMA_CHROMIUM);
+const chromium = await launchChromium(nodeModules, process.env.SOMMA_CHROMIUM);
 const browser = chromium.browser;
 try {
   const folder = pathToFileURL(pageFolder).href + "/";
-  const web = `http://127.0.0.1:${server.address().port}/`;
-  for (const [where, url, base] of [["its folder", `${folder}index.html`, folder],
-                                    ["a web server", web, web]]) {
-    const firstPromptMs = await check(browser, url, base);
-    console.log(`page from ${where}: every run as on the console; first prompt after ` +
-                `${firstPromptMs} ms`);
+  const web = `http://127.0.0.1:${server.port}/`;
+  await browser.defaultBrowserContext().overridePermissions(web.slice(0, -1),
+    ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+  const started = Date.now();
+  for (let [where, url, base, rows] of [
+    ["a web server", web, web, smokeOnly ? ROWS.filter((row) => row.smoke) : ROWS],
+    ["its folder", `${folder}index.html`, folder, ROWS.filter((row) => row.smoke)]]) {
+    if (only !== undefined) {
+      rows = rows.filter((row) => row.name.includes(only));
+    }
+    for (const row of rows) {
+      const rowStarted = Date.now();
+      await playRow(browser, row, url, base);
+      console.log(`ok  ${row.name} (${where}, ${Date.now() - rowStarted} ms)`);
+    }
+    console.log(`page from ${where}: first prompt after ${await firstPromptMs(browser, url)} ms`);
   }
+  console.log(`every row held in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 } finally {
   await chromium.close();
-  server.close();
+  await server.stop();
 }

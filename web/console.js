@@ -1,0 +1,340 @@
+// The page's console window, made of the web's own parts: the program's output as text in a log,
+// and the line being typed in a real text field where the last prompt leaves off. The browser
+// does the editing (selection, paste, dictation, input methods, every kind of keyboard) and the
+// wrapping, on every screen and at every size; the field is sent on Enter, and then kept in the
+// log as its echo, exactly as the program got it.
+//
+// The program reads its standard input, writes its standard output and error and waits for its
+// key through Module.sommaConsole (src/dialogue/console/console_web.cpp). The page behaves as a
+// console in canonical mode: a line goes to the program on Enter, Ctrl+D on an empty line is the
+// end of the input, and Ctrl+C ends the run (with text selected, it copies). The program's bytes
+// are shown decoded as Windows-1252, the code page they are written in, so that the result's
+// 0xE8 shows as è. When a run ends (after the key that follows the result, as a console window
+// closes), the next one starts below it; the log keeps the last 20.
+"use strict";
+
+(function () {
+  const registro = document.getElementById("registro");
+  const riga = document.getElementById("riga");
+  const campo = document.getElementById("campo");
+  const stato = document.getElementById("stato");
+
+  const KEPT_RUNS = 20;
+  const WAITING_FOR_KEY = "Premi un tasto o tocca la pagina per una nuova somma.";
+  const NO_WEBASSEMBLY_SIMD =
+    "Questo browser non pu\u00f2 eseguire il programma: serve WebAssembly con SIMD " +
+    "(Chrome o Edge 91 o successivi, Firefox 89, Safari 16.4).";
+  // A tap: the pointer lifted within this distance and time of where it went down.
+  const TAP_DISTANCE_PX = 10;
+  const TAP_MS = 500;
+  // Keys that change other keys, pressed alone: no key press for the closing wait. Tab neither,
+  // which moves the focus out of the console and back.
+  const NOT_A_KEY_PRESS = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta", "OS", "Super",
+    "Hyper", "Fn", "FnLock", "CapsLock", "NumLock", "ScrollLock", "SymbolLock", "Symbol", "Tab"]);
+
+  const windows1252 = new TextDecoder("windows-1252");
+  // Each character of Windows-1252 and its byte: what a character typed sends to the program.
+  const bytesOfCharacters = new Map();
+  for (let byte = 0; byte < 256; ++byte) {
+    bytesOfCharacters.set(windows1252.decode(Uint8Array.of(byte)), byte);
+  }
+  const QUESTION_MARK = 0x3f;
+  const LINE_FEED = 0x0a;
+
+  // What keyboards and dictation insert beyond Windows-1252, as the program can read it: the
+  // minus sign and every dash a hyphen-minus, every space a space. Anything else that is not a
+  // visible character of Windows-1252 is a question mark, shown as such.
+  function bytesOfLine(text) {
+    const plain = text.normalize("NFC")
+      .replace(/[\p{Pd}\u2212\uFE63\uFF0D]/gu, "-")
+      .replace(/[\p{Z}\t]/gu, " ");
+    return Uint8Array.from(Array.from(plain), (character) => {
+      const invisible = /[\p{Cc}\p{Cf}]/u.test(character);
+      return !invisible && bytesOfCharacters.has(character)
+        ? bytesOfCharacters.get(character) : QUESTION_MARK;
+    });
+  }
+
+  function hasSelection() {
+    if (document.activeElement === campo && campo.selectionStart !== campo.selectionEnd) {
+      return true;
+    }
+    const selection = window.getSelection();
+    return selection !== null && selection.toString().length > 0;
+  }
+
+  function keepInView() {
+    (stato.textContent ? stato : riga).scrollIntoView({ block: "nearest" });
+  }
+
+  // One run of the program: its part of the log, the lines sent and not yet read, and what the
+  // program is waiting for, if anything.
+  class Run {
+    constructor() {
+      this.element = document.createElement("div");
+      this.element.className = "somma";
+      this.unread = new Uint8Array(0);
+      this.ended = false; // the end of the input was typed
+      this.reader = null; // resolves a read that waits for a line
+      this.keyWaiter = null; // resolves the key wait
+      this.over = false;
+    }
+
+    // Up to `size` bytes of the lines sent, waiting for a line when none is left; none at the
+    // end of the input.
+    read(size) {
+      if (this.unread.length === 0 && !this.ended) {
+        return new Promise((resolve) => {
+          this.reader = () => resolve(this.take(size));
+        });
+      }
+      return Promise.resolve(this.take(size));
+    }
+
+    take(size) {
+      const bytes = this.unread.slice(0, size);
+      this.unread = this.unread.slice(bytes.length);
+      if (bytes.length === 0) {
+        this.ended = false; // as on a terminal: one Ctrl+D is one end
+      }
+      return bytes;
+    }
+
+    send(bytes, endOfInput) {
+      const joined = new Uint8Array(this.unread.length + bytes.length);
+      joined.set(this.unread);
+      joined.set(bytes, this.unread.length);
+      this.unread = joined;
+      this.ended = endOfInput;
+      if (this.reader) {
+        const reader = this.reader;
+        this.reader = null;
+        reader();
+      }
+    }
+
+    // Text at the end of this run's part of the log: the program's output (standard error in a
+    // colour of its own), or the echo of a line sent.
+    show(text, kind) {
+      if (this.over || text.length === 0) {
+        return;
+      }
+      const span = document.createElement("span");
+      if (kind) {
+        span.className = kind;
+      }
+      span.textContent = text;
+      this.element.append(span);
+      keepInView();
+    }
+
+    write(stream, bytes) {
+      this.show(windows1252.decode(bytes), stream === 2 ? "errore" : "");
+    }
+
+    // The field's line, sent as the program will read it, and echoed as such.
+    enter() {
+      const bytes = Uint8Array.of(...bytesOfLine(campo.value), LINE_FEED);
+      campo.value = "";
+      this.show(windows1252.decode(bytes), "eco");
+      this.send(bytes, false);
+    }
+
+    // Ctrl+D: the line so far goes without its end; on an empty line, the input ends.
+    endOfInput() {
+      const bytes = bytesOfLine(campo.value);
+      campo.value = "";
+      this.show(windows1252.decode(bytes), "eco");
+      this.send(bytes, bytes.length === 0);
+    }
+
+    // Resolves at the next key press or tap; at once if something typed is still unread, which
+    // counts as the key, as on a console, and is taken with it.
+    waitForKey() {
+      if (this.over) {
+        return new Promise(() => {});
+      }
+      if (this.unread.length > 0 || campo.value.length > 0) {
+        this.unread = new Uint8Array(0);
+        campo.value = "";
+        return Promise.resolve();
+      }
+      stato.textContent = WAITING_FOR_KEY;
+      keepInView();
+      return new Promise((resolve) => {
+        this.keyWaiter = resolve;
+      });
+    }
+
+    get waitingForKey() {
+      return this.keyWaiter !== null;
+    }
+
+    keyPressed() {
+      const waiter = this.keyWaiter;
+      this.keyWaiter = null;
+      stato.textContent = "";
+      waiter();
+    }
+  }
+
+  // The module factory of the program (somma-frazioni.js), or nothing where it did not load.
+  function programFactory() {
+    return typeof createSommaFrazioni === "function" ? createSommaFrazioni : null;
+  }
+
+  let run = null;
+
+  function startRun() {
+    if (run) {
+      run.over = true; // a run interrupted is left suspended where it waits, and forgotten
+      if (run.waitingForKey) {
+        run.keyPressed();
+      }
+    }
+    const thisRun = new Run();
+    run = thisRun;
+    registro.append(thisRun.element);
+    while (registro.children.length > KEPT_RUNS) {
+      registro.firstElementChild.remove();
+    }
+    keepInView();
+    const factory = programFactory();
+    if (!factory) {
+      stato.textContent = NO_WEBASSEMBLY_SIMD;
+      return;
+    }
+    factory({
+      sommaConsole: {
+        read: (size) => thisRun.read(size),
+        write: (stream, bytes) => thisRun.write(stream, bytes),
+        waitForKey: () => thisRun.waitForKey(),
+      },
+      noInitialRun: true,
+    }).then((program) => {
+      // Resolves once main() has returned: the run is over, as a console window closes.
+      return program.ccall("main", "number", ["number", "number"], [0, 0], { async: true });
+    }).then(() => {
+      if (run === thisRun) {
+        startRun();
+      }
+    }, () => {
+      stato.textContent = NO_WEBASSEMBLY_SIMD;
+    });
+  }
+
+  // Keys. While the run waits for its closing key, any key but a modifier alone (or Tab) is
+  // that key, wherever the focus is, and is not typed into the field: neither as it is pressed
+  // nor as the text that an on-screen keyboard inserts after it (a key code 229, then the text).
+  let keyHeld = false; // the key that ended the wait, until it is released
+  let textTaken = false; // text that ended the wait, until it has been inserted
+  document.addEventListener("keydown", (event) => {
+    if (run.waitingForKey) {
+      if (!NOT_A_KEY_PRESS.has(event.key)) {
+        event.preventDefault();
+        keyHeld = true;
+        run.keyPressed();
+      }
+      return;
+    }
+    const control = event.ctrlKey && !event.altKey && !event.metaKey;
+    if (control && event.key.toLowerCase() === "c" && !hasSelection()) {
+      event.preventDefault();
+      run.show("^C\n", "eco");
+      campo.value = "";
+      startRun();
+    } else if (control && event.key.toLowerCase() === "d") {
+      event.preventDefault();
+      run.endOfInput();
+    } else if (event.target === document.body && event.key.length === 1 && !event.ctrlKey &&
+               !event.metaKey && !event.altKey) {
+      campo.focus(); // typing anywhere on the page types into the field, as in a console window
+    }
+  }, true);
+  document.addEventListener("keyup", () => {
+    keyHeld = false;
+  });
+  // Text with no key press first (dictation, handwriting, a suggestion, a paste) is a key too.
+  campo.addEventListener("beforeinput", (event) => {
+    if (run.waitingForKey) {
+      textTaken = true;
+      run.keyPressed();
+    }
+    if ((keyHeld || textTaken) && event.cancelable) {
+      event.preventDefault();
+    }
+  });
+  campo.addEventListener("input", () => {
+    if (run.waitingForKey) {
+      textTaken = true;
+      run.keyPressed();
+    }
+    if (keyHeld || textTaken) {
+      campo.value = "";
+      textTaken = false;
+    }
+  });
+  // Lines pasted together are entered one by one, as a console takes them: a text field would
+  // run them into one.
+  campo.addEventListener("paste", (event) => {
+    const pasted = event.clipboardData?.getData("text/plain") ?? "";
+    if (run.waitingForKey || !/[\r\n]/.test(pasted)) {
+      return;
+    }
+    event.preventDefault();
+    const lines = pasted.split(/\r\n|\r|\n/);
+    campo.setRangeText(lines[0], campo.selectionStart, campo.selectionEnd, "end");
+    for (const line of lines.slice(1)) {
+      if (!run.over) {
+        run.enter();
+      }
+      campo.value = line;
+    }
+  });
+  riga.addEventListener("submit", (event) => {
+    event.preventDefault();
+    if (!run.waitingForKey && !run.over) {
+      run.enter();
+    }
+  });
+
+  // Taps. One ends the key wait as a key does, and one anywhere on the page brings the field (and
+  // a tablet's keyboard) up. Scrolling, a long press or a selection are no taps. The field is
+  // focused on the click that follows the tap: the press that a touch makes before it would
+  // take the focus away again.
+  let pointerDown = null;
+  let lastTap = null;
+  document.addEventListener("pointerdown", (event) => {
+    pointerDown = event.isPrimary && event.button === 0
+      ? { x: event.clientX, y: event.clientY, time: event.timeStamp } : null;
+  });
+  document.addEventListener("pointercancel", () => {
+    pointerDown = null;
+  });
+  document.addEventListener("pointerup", (event) => {
+    const down = pointerDown;
+    pointerDown = null;
+    lastTap = null;
+    if (!down || !event.isPrimary) {
+      return;
+    }
+    const tapped = Math.hypot(event.clientX - down.x, event.clientY - down.y) <= TAP_DISTANCE_PX &&
+      event.timeStamp - down.time <= TAP_MS && !hasSelection();
+    if (!tapped) {
+      return;
+    }
+    lastTap = event.timeStamp;
+    if (run.waitingForKey) {
+      run.keyPressed();
+    }
+  });
+  document.addEventListener("click", (event) => {
+    if (lastTap !== null && event.target !== campo && !hasSelection()) {
+      campo.focus();
+    }
+    lastTap = null;
+  });
+
+  startRun();
+  campo.focus();
+})();
