@@ -1,30 +1,35 @@
-# The program in a web page, built with Emscripten: somma-frazioni.js, one file that carries the
-# WebAssembly in itself (a page opened from a folder, file://, may fetch nothing beside it), and
-# the page around it, web/: the console window made of the web's own parts (a log and a text
-# field), with its style. Everything the page needs is gathered in the build's page/ folder,
-# which the tests open and the web zip holds; none of it comes from elsewhere.
+# The program in a web page, built with Emscripten, and the page around it, gathered in the
+# build's page/ folder, which the tests open and the web zip holds; none of it comes from
+# elsewhere, and it works from a folder (file://) as from any web server, where it installs as
+# an app and works offline.
 
 # The program waits for the page without a busy loop: suspended (Asyncify) while a line or a key
 # is awaited. A factory makes one instance of it a run, each with the page's console functions
 # (web/console.js); it runs in a page, or under node for the end-to-end suite. Its main() is
 # called by the page, through ccall, whose promise gives its exit status once it has returned
 # (a main() that was suspended returns to no one else).
-target_link_options(somma-frazioni PRIVATE -sASYNCIFY=1 -sMODULARIZE=1
+#
+# Its WebAssembly is a file of its own (not -sSINGLE_FILE), so that the page compiles it once and
+# makes each run a new instance of it (Module.instantiateWasm): the page loads it as a script in
+# base64, node reads the file (tests/web/run_in_node.mjs). An instance needs little memory: the
+# dialogue's stack is shallow and its buffers small.
+target_link_options(somma-frazioni PRIVATE -sSINGLE_FILE=0 -sASYNCIFY=1 -sMODULARIZE=1
                     -sEXPORT_NAME=createSommaFrazioni -sENVIRONMENT=web,node -sINVOKE_RUN=0
-                    -sEXPORTED_RUNTIME_METHODS=ccall)
+                    -sEXPORTED_RUNTIME_METHODS=ccall -sTOTAL_STACK=256KB
+                    -sINITIAL_MEMORY=1MB)
 
-# The page, gathered: what web/ holds, the icon, and the program.
+# The page, gathered (cmake/gather-web-page.mjs): what web/ holds, the icons, the program, and
+# the service worker that keeps them all for offline use.
 set(SOMMA_PAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/page)
-set(somma_page_files ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/console.js
-                     ${PROJECT_SOURCE_DIR}/web/console.css)
-set(somma_page_icon ${PROJECT_SOURCE_DIR}/packaging/icons/io.github.somma_frazioni.SommaFrazioni.svg)
-add_custom_command(OUTPUT ${SOMMA_PAGE_DIR}/index.html
-                   COMMAND ${CMAKE_COMMAND} -E make_directory ${SOMMA_PAGE_DIR}
-                   COMMAND ${CMAKE_COMMAND} -E copy ${somma_page_files} ${SOMMA_PAGE_DIR}
-                   COMMAND ${CMAKE_COMMAND} -E copy ${somma_page_icon} ${SOMMA_PAGE_DIR}/icon.svg
-                   DEPENDS ${somma_page_files} ${somma_page_icon}
+file(GLOB somma_page_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*
+     ${PROJECT_SOURCE_DIR}/packaging/icons/web/*.png)
+set(somma_page_gatherer ${PROJECT_SOURCE_DIR}/cmake/gather-web-page.mjs)
+find_program(SOMMA_NODE NAMES node nodejs REQUIRED)
+add_custom_command(OUTPUT ${SOMMA_PAGE_DIR}/service-worker.js
+                   COMMAND ${SOMMA_NODE} ${somma_page_gatherer} ${PROJECT_SOURCE_DIR}
+                           $<TARGET_FILE_DIR:somma-frazioni> ${SOMMA_PAGE_DIR} ${PROJECT_VERSION}
+                   DEPENDS somma-frazioni ${somma_page_gatherer} ${somma_page_sources}
+                           ${PROJECT_SOURCE_DIR}/packaging/icons/io.github.somma_frazioni.SommaFrazioni.svg
+                   COMMENT "Gathering the web page"
                    VERBATIM)
-add_custom_target(web_page ALL
-                  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:somma-frazioni> ${SOMMA_PAGE_DIR}
-                  DEPENDS ${SOMMA_PAGE_DIR}/index.html somma-frazioni
-                  VERBATIM)
+add_custom_target(web_page ALL DEPENDS ${SOMMA_PAGE_DIR}/service-worker.js)

@@ -178,9 +178,39 @@
     }
   }
 
-  // The module factory of the program (somma-frazioni.js), or nothing where it did not load.
-  function programFactory() {
-    return typeof createSommaFrazioni === "function" ? createSommaFrazioni : null;
+  // The program's WebAssembly, compiled once for the page: each run is a new instance of it, and
+  // leaves nothing behind when it ends. Rejects where the browser cannot run it (no SIMD).
+  let compiledProgram = null;
+  function compileProgram() {
+    if (!compiledProgram) {
+      const base64 = self.sommaFrazioniWasm;
+      self.sommaFrazioniWasm = undefined; // the bytes are needed this once
+      compiledProgram = typeof base64 === "string" && typeof createSommaFrazioni === "function"
+        ? WebAssembly.compile(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)))
+        : Promise.reject(new Error("the program did not load"));
+    }
+    return compiledProgram;
+  }
+
+  // A new instance of the program, talking to `thisRun`.
+  function startProgram(thisRun) {
+    return createSommaFrazioni({
+      sommaConsole: {
+        read: (size) => thisRun.read(size),
+        write: (stream, bytes) => thisRun.write(stream, bytes),
+        waitForKey: () => thisRun.waitForKey(),
+      },
+      noInitialRun: true,
+      instantiateWasm(imports, receiveInstance) {
+        compileProgram()
+          .then((module) => WebAssembly.instantiate(module, imports)
+            .then((instance) => receiveInstance(instance, module)))
+          .catch(() => {
+            stato.textContent = NO_WEBASSEMBLY_SIMD;
+          });
+        return {}; // the exports come later, through receiveInstance
+      },
+    });
   }
 
   let run = null;
@@ -199,19 +229,7 @@
       registro.firstElementChild.remove();
     }
     keepInView();
-    const factory = programFactory();
-    if (!factory) {
-      stato.textContent = NO_WEBASSEMBLY_SIMD;
-      return;
-    }
-    factory({
-      sommaConsole: {
-        read: (size) => thisRun.read(size),
-        write: (stream, bytes) => thisRun.write(stream, bytes),
-        waitForKey: () => thisRun.waitForKey(),
-      },
-      noInitialRun: true,
-    }).then((program) => {
+    compileProgram().then(() => startProgram(thisRun)).then((program) => {
       // Resolves once main() has returned: the run is over, as a console window closes.
       return program.ccall("main", "number", ["number", "number"], [0, 0], { async: true });
     }).then(() => {
@@ -337,4 +355,20 @@
 
   startRun();
   campo.focus();
+
+  // Served from a web server, the page installs as an app and keeps itself for offline use (the
+  // browser allows both from HTTPS, or from the machine itself). From a folder (file://) there is
+  // nothing to install or keep: the browser would refuse the manifest and the worker, and say so
+  // in its console, so neither is tried.
+  if (/^https?:$/.test(location.protocol)) {
+    const manifest = document.createElement("link");
+    manifest.rel = "manifest";
+    manifest.href = "manifest.webmanifest";
+    document.head.append(manifest);
+    if ("serviceWorker" in navigator) {
+      navigator.serviceWorker.register("service-worker.js").catch(() => {
+        // Without it the page works all the same, online.
+      });
+    }
+  }
 })();

@@ -11,7 +11,10 @@
 // (the zip's check): the smoke rows from both. SOMMA_NODE_MODULES names the node_modules that
 // hold puppeteer-core and axe-core, SOMMA_CHROMIUM the browser. Every request the page makes
 // must stay among its own files. The time from opening the page to its first prompt is reported.
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createHash } from "node:crypto";
 import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import assert from "node:assert/strict";
@@ -56,9 +59,16 @@ const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
 
 // A pupil at the page: what it shows, and the browser's own ways of typing and touching.
 class Pupil {
-  constructor(page, cdp) {
-    this.page = page;
-    this.cdp = cdp;
+  constructor(opened, reopen) {
+    Object.assign(this, opened); // page, cdp, console
+    this.reopenPage = reopen;
+  }
+
+  // The page closed, and a moment later opened again in a new tab, as a pupil comes back to it.
+  async reopen() {
+    await this.page.close();
+    await sleep(STILL_WAITING_MS);
+    return new Pupil(await this.reopenPage(), this.reopenPage);
   }
 
   // The page's visible text, line by line, without the blanks at the ends of lines.
@@ -178,6 +188,55 @@ class Pupil {
   async focusedTextField() {
     return (await this.accessibilityNodes()).find((node) => node.role === "textbox" &&
                                                             node.focused);
+  }
+
+  // How many WebAssembly instances and modules the page's heap holds once collected, from a heap
+  // snapshot (where each is an object named by its constructor).
+  async webAssemblyObjects() {
+    const chunks = [];
+    const keep = ({ chunk }) => chunks.push(chunk);
+    this.cdp.on("HeapProfiler.addHeapSnapshotChunk", keep);
+    await this.cdp.send("HeapProfiler.enable");
+    await this.cdp.send("HeapProfiler.collectGarbage");
+    await this.cdp.send("HeapProfiler.takeHeapSnapshot", { reportProgress: false });
+    this.cdp.off("HeapProfiler.addHeapSnapshotChunk", keep);
+    const { snapshot: { meta }, nodes, strings } = JSON.parse(chunks.join(""));
+    const fields = meta.node_fields.length;
+    const nameAt = meta.node_fields.indexOf("name");
+    const typeAt = meta.node_fields.indexOf("type");
+    const objectType = meta.node_types[0].indexOf("object");
+    const counts = { instances: 0, modules: 0 };
+    for (let node = 0; node < nodes.length; node += fields) {
+      if (nodes[node + typeAt] === objectType) {
+        const name = strings[nodes[node + nameAt]];
+        counts.instances += name === "Instance" ? 1 : 0;
+        counts.modules += name === "Module" ? 1 : 0;
+      }
+    }
+    return counts;
+  }
+
+  // Once the page's worker keeps it: the page is under its control.
+  async waitUntilKeptOffline() {
+    await this.page.waitForFunction(() => navigator.serviceWorker.controller?.state === "activated",
+                                    { timeout: DEADLINE_MS });
+  }
+
+  // Has the browser look for a new version of the page's worker, and waits for the outcome: the
+  // state of the new worker that waits to take over, if one does.
+  async lookForNewVersion() {
+    return this.page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      await registration.update().catch(() => {}); // a new worker that fails to install
+      while (registration.installing) {
+        await new Promise((resume) => setTimeout(resume, 50));
+      }
+      return registration.waiting?.state ?? null;
+    });
+  }
+
+  async caches() {
+    return this.page.evaluate(async () => (await caches.keys()).sort());
   }
 
   async axe(when) {
@@ -600,41 +659,184 @@ const ROWS = [
       assert.deepEqual(results, Array.from({ length: 19 }, (_, i) => `${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} ${i + 3}/1`));
     },
   },
+  {
+    name: "a finished run leaves no instance of the program behind; the program compiled once",
+    devices: [DESKTOP],
+    async play(pupil) {
+      for (let run = 1; run <= 3; ++run) {
+        await playSum(pupil, "1 2 1 3");
+        await pupil.waitForLines([`${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} 5/6`]);
+        await pupil.page.keyboard.press("KeyK");
+      }
+      await pupil.waitForLastLine(PROMPT_1);
+      // What the heap holds once collected: the run under way, and the one compiled module.
+      assert.deepEqual(await pupil.webAssemblyObjects(), { instances: 1, modules: 1 });
+    },
+  },
+  {
+    name: "installs as an app: the browser finds nothing missing",
+    server: true,
+    smoke: true,
+    devices: [DESKTOP, TABLET],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      const deadline = Date.now() + DEADLINE_MS;
+      let errors;
+      do {
+        await sleep(50);
+        ({ installabilityErrors: errors } = await pupil.cdp.send("Page.getInstallabilityErrors"));
+      } while (errors.length > 0 && Date.now() < deadline);
+      assert.deepEqual(errors, []);
+      const { url } = await pupil.cdp.send("Page.getAppManifest");
+      assert.match(url, /manifest\.webmanifest$/);
+    },
+  },
+  {
+    name: "after one visit, the page opens and runs with the server gone; a new version whole",
+    ownServer: true,
+    smoke: true,
+    devices: [TABLET],
+    async play(pupil, device, scheme, site) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.waitUntilKeptOffline();
+      await site.stop();
+      await pupil.page.reload();
+      await playSum(pupil, "1 2 1 3");
+      await pupil.waitForLines([`${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} 5/6`]);
+      const firstVersion = await pupil.caches();
+      assert.equal(firstVersion.length, 1);
+
+      // A folder half updated: a worker of another version whose files are not all there yet.
+      // It is not taken, and the page stays whole as it was.
+      await site.start();
+      const heading = "Somma frazioni (nuova versione)";
+      site.newVersion({ "index.html": (html) => html.replace("<h1>Somma frazioni</h1>", `<h1>${heading}</h1>`) },
+                      { writeFiles: false });
+      assert.equal(await pupil.lookForNewVersion(), null, "a version with a file not its own taken");
+      await pupil.page.reload();
+      await pupil.waitForLastLine(PROMPT_1);
+      assert.deepEqual(await pupil.caches(), firstVersion);
+      assert.doesNotMatch(await pupil.shown(), /nuova versione/);
+
+      // The new version whole: taken once no page of the old one is open, and the old one gone.
+      site.newVersion({ "index.html": (html) => html.replace("<h1>Somma frazioni</h1>", `<h1>${heading}</h1>`) },
+                      { writeFiles: true });
+      assert.equal(await pupil.lookForNewVersion(), "installed");
+      await pupil.page.reload();
+      await pupil.waitForLastLine(PROMPT_1);
+      assert.doesNotMatch(await pupil.shown(), /nuova versione/, "taken while a page used the old");
+      // The page closed and opened again, as a pupil comes back to it the next time.
+      let page = await pupil.reopen();
+      const deadline = Date.now() + DEADLINE_MS;
+      while (!(await page.shown()).includes(heading)) {
+        assert.ok(Date.now() < deadline, "the new version was never taken");
+        await sleep(200);
+        page = await page.reopen();
+      }
+      await page.waitForLastLine(PROMPT_1);
+      const newVersion = await page.caches();
+      assert.equal(newVersion.length, 1);
+      assert.notDeepEqual(newVersion, firstVersion);
+    },
+  },
+  {
+    name: "from its folder: no worker tried, nothing logged",
+    folder: true,
+    smoke: true,
+    devices: [DESKTOP],
+    async play(pupil) {
+      await playSum(pupil, "1 2 1 3");
+      await pupil.waitForLines([`${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} 5/6`]);
+      assert.deepEqual(pupil.console, []);
+      assert.deepEqual(await pupil.page.evaluate(async () =>
+        (await navigator.serviceWorker?.getRegistrations?.().catch(() => []))?.length ?? 0), 0);
+    },
+  },
 ];
 
+// A page opened at `url`, with what it asks for, what it logs and its errors recorded.
 async function openPage(browser, url, device, scheme) {
   const page = await browser.newPage();
   await page.setViewport(device);
   await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-  const requests = [];
-  page.on("request", (request) => requests.push(request.url()));
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error.message));
-  const cdp = await page.createCDPSession();
-  const opened = Date.now();
+  const opened = { page, requests: [], missing: [], errors: [], console: [] };
+  page.on("request", (request) => opened.requests.push(request.url()));
+  page.on("response", (response) => {
+    if (response.status() >= 400) {
+      opened.missing.push(`${response.status()} ${response.url()}`);
+    }
+  });
+  page.on("pageerror", (error) => opened.errors.push(error.message));
+  page.on("console", (message) => opened.console.push(`${message.type()}: ${message.text()}`));
+  opened.cdp = await page.createCDPSession();
+  opened.time = Date.now();
   await page.goto(url);
-  return { page, cdp, requests, errors, opened };
+  return opened;
+}
+
+// The page's folder, copied and served on a server of its own, which a row may stop and start
+// again at the same address, and where it may put a new version of the page.
+async function siteOfItsOwn() {
+  const folder = mkdtempSync(join(tmpdir(), "somma-frazioni-site-"));
+  cpSync(pageFolder, folder, { recursive: true });
+  let server = await serve(folder);
+  const port = server.port;
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    stop: () => server.stop(),
+    start: async () => {
+      server = await serve(folder, port);
+    },
+    // A worker for another version, in which `edits` change some files: with their new hashes,
+    // and, where `writeFiles`, the files as changed (else the old files stay, half updated).
+    newVersion(edits, { writeFiles }) {
+      const workerFile = join(folder, "service-worker.js");
+      const worker = readFileSync(workerFile, "utf8");
+      const files = JSON.parse(worker.match(/const FILES = (\{[^;]*\});/)[1]);
+      for (const [name, edit] of Object.entries(edits)) {
+        const changed = edit(readFileSync(join(pageFolder, name), "utf8"));
+        files[name] = createHash("sha256").update(changed).digest("hex");
+        if (writeFiles) {
+          writeFileSync(join(folder, name), changed);
+        }
+      }
+      const cacheName = `somma-frazioni-next-${createHash("sha256").update(JSON.stringify(files))
+        .digest("hex").slice(0, 16)}`;
+      writeFileSync(workerFile, worker.replace(/const CACHE = "[^"]*";/, `const CACHE = "${cacheName}";`)
+        .replace(/const FILES = \{[^;]*\};/, `const FILES = ${JSON.stringify(files, null, 2)};`));
+    },
+    async remove() {
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    },
+  };
 }
 
 async function playRow(browser, row, url, base) {
   const runs = [];
   for (const device of row.devices) {
     for (const scheme of row.schemes ?? ["light"]) {
-      const { page, cdp, requests, errors } = await openPage(browser, url, device, scheme);
+      const site = row.ownServer ? await siteOfItsOwn() : null;
+      const address = site ? site.url : url;
+      const open = () => openPage(browser, address, device, scheme);
       const where = `${row.name} [${device.name}${row.schemes ? `, ${scheme}` : ""}]`;
+      const pupil = new Pupil(await open(), open);
       try {
-        await row.play(new Pupil(page, cdp), device, scheme);
+        await row.play(pupil, device, scheme, site);
+        // Every request among the page's own files, and every one of them there.
+        const elsewhere = pupil.requests.filter((request) => !request.startsWith(site ? address : base));
+        assert.deepEqual(elsewhere.map((r) => r.slice(0, 100)), [],
+                         "the page asked for something that is not its own");
+        assert.deepEqual(pupil.missing, [], "the page asked for files that are not there");
+        assert.deepEqual(pupil.errors, [], "errors in the page");
       } catch (error) {
         error.message = `${where}: ${error.message}`;
         throw error;
+      } finally {
+        await site?.remove();
       }
-      // (The program's WebAssembly, which it carries in itself, comes from a data: URL.)
-      const elsewhere = requests.filter((request) => !request.startsWith(base) &&
-        !request.startsWith("data:application/octet-stream;base64,"));
-      assert.deepEqual(elsewhere.map((r) => r.slice(0, 100)), [],
-                       `${where}: the page asked for something that is not its own`);
-      assert.deepEqual(errors, [], `${where}: errors in the page`);
-      await page.close();
+      await browser.pages().then((pages) => Promise.all(pages.filter((p) => p.url() !== "about:blank")
+        .map((p) => p.close())));
       runs.push(where);
     }
   }
@@ -642,8 +844,8 @@ async function playRow(browser, row, url, base) {
 }
 
 async function firstPromptMs(browser, url) {
-  const { page, opened } = await openPage(browser, url, DESKTOP, "light");
-  await new Pupil(page, null).waitForLastLine(PROMPT_1);
+  const { page, time: opened } = await openPage(browser, url, DESKTOP, "light");
+  await new Pupil({ page }, null).waitForLastLine(PROMPT_1);
   const ms = Date.now() - opened;
   await page.close();
   return ms;
@@ -658,9 +860,10 @@ try {
   await browser.defaultBrowserContext().overridePermissions(web.slice(0, -1),
     ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
   const started = Date.now();
-  for (let [where, url, base, rows] of [
-    ["a web server", web, web, smokeOnly ? ROWS.filter((row) => row.smoke) : ROWS],
-    ["its folder", `${folder}index.html`, folder, ROWS.filter((row) => row.smoke)]]) {
+  const fromServer = ROWS.filter((row) => !row.folder && (row.smoke || !smokeOnly));
+  const fromFolder = ROWS.filter((row) => !row.server && !row.ownServer && (row.smoke || row.folder));
+  for (let [where, url, base, rows] of [["a web server", web, web, fromServer],
+                                        ["its folder", `${folder}index.html`, folder, fromFolder]]) {
     if (only !== undefined) {
       rows = rows.filter((row) => row.name.includes(only));
     }

@@ -7,10 +7,13 @@
 //
 // The end-to-end suite runs the program so (SOMMA_FRAZIONI_RUNNER), byte for byte.
 import { createRequire } from "node:module";
-import { writeSync } from "node:fs";
+import { readFileSync, writeSync } from "node:fs";
 import { resolve } from "node:path";
 
-const createSommaFrazioni = createRequire(import.meta.url)(resolve(process.argv[2]));
+const program = resolve(process.argv[2]);
+const createSommaFrazioni = createRequire(import.meta.url)(program);
+// Its WebAssembly beside it, instantiated here as the page does it.
+const compiled = WebAssembly.compile(readFileSync(program.replace(/\.js$/, ".wasm")));
 
 // What standard input has given and the program has not read yet; whether it has ended.
 let unread = Buffer.alloc(0);
@@ -47,14 +50,19 @@ async function read(size) {
   return new Uint8Array(bytes);
 }
 
-const program = await createSommaFrazioni({
+const instance = await createSommaFrazioni({
   sommaConsole: {
     read,
     write: (stream, bytes) => writeSync(stream, bytes),
     waitForKey: async () => {},
   },
   noInitialRun: true,
+  instantiateWasm(imports, receiveInstance) {
+    compiled.then((module) => WebAssembly.instantiate(module, imports)
+      .then((made) => receiveInstance(made, module)));
+    return {};
+  },
 });
-process.exitCode = await program.ccall("main", "number", ["number", "number"], [0, 0],
+process.exitCode = await instance.ccall("main", "number", ["number", "number"], [0, 0],
                                        { async: true });
 process.stdin.destroy();

@@ -1,6 +1,6 @@
-// The page's folder served as any static web server serves it, on 127.0.0.1 at a free port: for
-// the page's tests and for measuring it. stop() closes the server with its connections, as a
-// school's server that goes away would.
+// The page's folder served as any static web server serves it, on 127.0.0.1 at a free port (or
+// the one given): for the page's tests and for measuring it. stop() closes the server with its
+// connections, as a school's server that goes away would.
 import { readFile } from "node:fs/promises";
 import { createServer } from "node:http";
 import { extname, join, normalize, sep } from "node:path";
@@ -15,7 +15,7 @@ const TYPES = {
   ".txt": "text/plain; charset=utf-8",
 };
 
-export async function serve(folder) {
+export async function serve(folder, port = 0) {
   const server = createServer(async (request, response) => {
     const path = new URL(request.url, "http://127.0.0.1").pathname.replace(/\/$/, "/index.html");
     const file = normalize(join(folder, decodeURIComponent(path)));
@@ -31,7 +31,7 @@ export async function serve(folder) {
       response.end();
     }
   });
-  await new Promise((started) => server.listen(0, "127.0.0.1", started));
+  await new Promise((started) => server.listen(port, "127.0.0.1", started));
   return {
     port: server.address().port,
     stop() {
