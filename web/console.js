@@ -63,6 +63,18 @@
     return selection !== null && selection.toString().length > 0;
   }
 
+  // Empties the field for the next line. Taken out and put back, it also drops the browser's
+  // undo history of the lines before, which Chromium would otherwise keep, a step and a text node
+  // a line, for the life of the page.
+  function emptyField() {
+    const focused = document.activeElement === campo;
+    campo.value = "";
+    riga.append(campo);
+    if (focused) {
+      campo.focus();
+    }
+  }
+
   function keepInView() {
     (stato.textContent ? stato : riga).scrollIntoView({ block: "nearest" });
   }
@@ -135,7 +147,7 @@
     // The field's line, sent as the program will read it, and echoed as such.
     enter() {
       const bytes = Uint8Array.of(...bytesOfLine(campo.value), LINE_FEED);
-      campo.value = "";
+      emptyField();
       this.show(windows1252.decode(bytes), "eco");
       this.send(bytes, false);
     }
@@ -143,7 +155,7 @@
     // Ctrl+D: the line so far goes without its end; on an empty line, the input ends.
     endOfInput() {
       const bytes = bytesOfLine(campo.value);
-      campo.value = "";
+      emptyField();
       this.show(windows1252.decode(bytes), "eco");
       this.send(bytes, bytes.length === 0);
     }
@@ -178,18 +190,55 @@
     }
   }
 
-  // The program's WebAssembly, compiled once for the page: each run is a new instance of it, and
-  // leaves nothing behind when it ends. Rejects where the browser cannot run it (no SIMD).
+  function loadScript(source) {
+    return new Promise((loaded, failed) => {
+      const script = document.createElement("script");
+      script.src = source;
+      script.onload = loaded;
+      script.onerror = failed;
+      document.head.append(script);
+    });
+  }
+
+  // Once the page has been painted: the next frame, then the task after it (at once where the
+  // page is not shown, and no frame comes).
+  function afterFirstPaint() {
+    return new Promise((resume) => {
+      if (document.visibilityState === "visible") {
+        requestAnimationFrame(() => setTimeout(resume, 0));
+      } else {
+        setTimeout(resume, 0);
+      }
+    });
+  }
+
+  // The program, loaded once the page's heading and instructions are on the screen: its
+  // JavaScript, and its WebAssembly as a script in base64 (a page opened from a folder may load
+  // scripts beside it, but fetch nothing). The WebAssembly is compiled once for the page: each run
+  // is a new instance of it, and leaves nothing behind when it ends. Rejects where the browser
+  // cannot run it (no SIMD).
   let compiledProgram = null;
   function compileProgram() {
-    if (!compiledProgram) {
-      const base64 = self.sommaFrazioniWasm;
-      self.sommaFrazioniWasm = undefined; // the bytes are needed this once
-      compiledProgram = typeof base64 === "string" && typeof createSommaFrazioni === "function"
-        ? WebAssembly.compile(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)))
-        : Promise.reject(new Error("the program did not load"));
-    }
+    compiledProgram ??= afterFirstPaint()
+      .then(() => Promise.all([loadScript("somma-frazioni.js"), loadScript("somma-frazioni-wasm.js")]))
+      .then(() => {
+        const base64 = self.sommaFrazioniWasm;
+        self.sommaFrazioniWasm = undefined; // the bytes are needed this once
+        return WebAssembly.compile(bytesOfBase64(base64));
+      });
     return compiledProgram;
+  }
+
+  function bytesOfBase64(base64) {
+    if (typeof Uint8Array.fromBase64 === "function") {
+      return Uint8Array.fromBase64(base64);
+    }
+    const text = atob(base64);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) {
+      bytes[i] = text.charCodeAt(i);
+    }
+    return bytes;
   }
 
   // A new instance of the program, talking to `thisRun`.

@@ -43,11 +43,15 @@ inline v128_t step_gaps(v128_t gaps, v128_t minus_step, v128_t denominator_minus
 }
 
 // Where both denominators are 32 or more, a word holds at most one multiple of each, at its
-// gap: the two meet in the word exactly when the gaps are equal and below 32, which two
-// comparisons say, with no word made at all. Otherwise the words are made and ANDed.
+// gap: the two meet in the word exactly when the gaps are equal and below 32. Equal gaps are rare
+// (about one lane in the larger denominator), so they alone are looked for, and whether they are
+// below 32 only when some are. Otherwise the words are made and ANDed. At most `iterations`
+// iterations (see kIterationsPerCall), each apart from the search that calls it.
 template <bool kBothAtLeastAWord>
-SearchPosition skip_iterations_simd128(SearchPosition position, const Denominator& larger,
-                                       const Denominator& smaller) {
+[[gnu::noinline]] SearchPosition skip_iterations_simd128_up_to(SearchPosition position,
+                                                               const Denominator& larger,
+                                                               const Denominator& smaller,
+                                                               std::uint32_t iterations) {
     const auto larger_gaps = lane_gaps<kSimd128Lanes>(position.gap_to_larger, larger);
     const auto smaller_gaps = lane_gaps<kSimd128Lanes>(position.gap_to_smaller, smaller);
     const std::uint32_t larger_step = iteration_step(kSimd128Lanes, larger);
@@ -66,14 +70,25 @@ SearchPosition skip_iterations_simd128(SearchPosition position, const Denominato
         l_gaps[r] = wasm_v128_load(larger_gaps.data() + 4 * r);
         s_gaps[r] = wasm_v128_load(smaller_gaps.data() + 4 * r);
     }
-    while (iteration_fits(position.candidate, kSimd128Lanes)) {
+    for (; iterations > 0 && iteration_fits(position.candidate, kSimd128Lanes); --iterations) {
         v128_t common = wasm_i32x4_splat(0);
+        if constexpr (kBothAtLeastAWord) {
 #pragma GCC unroll 16
-        for (std::size_t r = 0; r < kSimd128Vectors; ++r) {
-            if constexpr (kBothAtLeastAWord) {
-                common = wasm_v128_or(common, wasm_v128_and(wasm_i32x4_eq(l_gaps[r], s_gaps[r]),
-                                                            wasm_u32x4_lt(l_gaps[r], word_bits)));
-            } else {
+            for (std::size_t r = 0; r < kSimd128Vectors; ++r) {
+                common = wasm_v128_or(common, wasm_i32x4_eq(l_gaps[r], s_gaps[r]));
+            }
+            if (wasm_v128_any_true(common)) {
+                common = wasm_i32x4_splat(0);
+#pragma GCC unroll 16
+                for (std::size_t r = 0; r < kSimd128Vectors; ++r) {
+                    common =
+                        wasm_v128_or(common, wasm_v128_and(wasm_i32x4_eq(l_gaps[r], s_gaps[r]),
+                                                           wasm_u32x4_lt(l_gaps[r], word_bits)));
+                }
+            }
+        } else {
+#pragma GCC unroll 16
+            for (std::size_t r = 0; r < kSimd128Vectors; ++r) {
                 common =
                     wasm_v128_or(common, wasm_v128_and(words_of_multiples(l_multiples, l_gaps[r]),
                                                        words_of_multiples(s_multiples, s_gaps[r])));
@@ -92,6 +107,28 @@ SearchPosition skip_iterations_simd128(SearchPosition position, const Denominato
     position.gap_to_larger = static_cast<std::uint32_t>(wasm_i32x4_extract_lane(l_gaps[0], 0));
     position.gap_to_smaller = static_cast<std::uint32_t>(wasm_i32x4_extract_lane(s_gaps[0], 0));
     return position;
+}
+
+// A browser's engine compiles WebAssembly first with a quick baseline compiler, and optimises a
+// function in the background once it has run hot; a call under way goes on in the code it began
+// in. A search of two billion candidates in one call would run to its end in baseline code, at
+// half the speed: it is made of calls of this many iterations each (two million candidates), so
+// that all but the first few run optimised.
+constexpr std::uint32_t kIterationsPerCall = 4096;
+
+template <bool kBothAtLeastAWord>
+SearchPosition skip_iterations_simd128(SearchPosition position, const Denominator& larger,
+                                       const Denominator& smaller) {
+    for (;;) {
+        const SearchPosition reached = skip_iterations_simd128_up_to<kBothAtLeastAWord>(
+            position, larger, smaller, kIterationsPerCall);
+        // Stopped short: at a common multiple, or at the bound.
+        if (reached.candidate - position.candidate !=
+            kIterationsPerCall * kWordBits * kSimd128Lanes) {
+            return reached;
+        }
+        position = reached;
+    }
 }
 
 SearchPosition skip_iterations_simd128(SearchPosition position, const Denominator& larger,

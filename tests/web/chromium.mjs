@@ -8,7 +8,8 @@ import { join, resolve } from "node:path";
 
 // A browser with a profile of its own, which close() removes. As root it runs without its
 // sandbox; and it stays off the network, which a closed machine would refuse it many times over.
-export async function launchChromium(nodeModules, executablePath = "/usr/bin/chromium") {
+export async function launchChromium(nodeModules, executablePath = "/usr/bin/chromium",
+                                     extraArguments = []) {
   const puppeteer = createRequire(join(resolve(nodeModules), "_"))("puppeteer-core");
   const profile = mkdtempSync(join(tmpdir(), "somma-frazioni-chromium-"));
   const browser = await puppeteer.launch({
@@ -16,7 +17,8 @@ export async function launchChromium(nodeModules, executablePath = "/usr/bin/chr
     headless: true,
     userDataDir: profile,
     args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-           "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+           "--disable-background-networking", "--disable-component-update", "--disable-sync",
+           ...extraArguments],
   });
   return {
     browser,
