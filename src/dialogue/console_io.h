@@ -1,17 +1,18 @@
-// What the conversation needs of the console it runs in: standard input read and standard output
-// and error written the platform's way, and the closing key press awaited on the console's own
-// keyboard.
+// The console the program runs in: standard input read and standard output and error written
+// the platform's way, and the closing key press awaited on the console's own keyboard. main()
+// hands these to the conversation, as the functions under its buffered streams
+// (buffered_streams.h) and as its key wait.
 //
 // The platform's side is in console/, one file per platform and job (standard input, standard
-// output, the key wait), picked by the build; the buffering over it is the same everywhere
-// (console/buffered_streams.h). Nothing outside that folder depends on the platform. Every
-// failure it reports is the system's errno, as a std::error_code of the generic category.
+// output, the key wait), picked by the build. Nothing outside that folder depends on the
+// platform. Every failure it reports is the system's errno, as a std::error_code of the generic
+// category.
 #pragma once
 
 #include <span>
 #include <system_error>
 
-#include "console/buffered_streams.h"
+#include "buffered_streams.h"
 
 namespace somma {
 

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <system_error>
 
-#include "console_io.h"
+#include "buffered_streams.h"
 
 namespace somma {
 

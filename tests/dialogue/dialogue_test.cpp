@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/scripted_source.h"
+#include "scripted_source.h"
 
 namespace somma {
 namespace {

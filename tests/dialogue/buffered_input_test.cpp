@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "console_io.h"
+#include "buffered_streams.h"
 #include "scripted_source.h"
 
 namespace somma {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "console_io.h"
+#include "buffered_streams.h"
 
 namespace somma::testing_support {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "console_io.h"
+#include "buffered_streams.h"
 
 namespace somma {
 namespace {
