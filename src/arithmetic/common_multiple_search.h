@@ -226,6 +226,88 @@ SearchPosition skip_iterations_in_plain_lanes(SearchPosition position, const Den
     return position;
 }
 
+// The whole search in plain C++ lanes: a variant with no intrinsics of its own.
+template <std::size_t kLanes, LaneLayout kLayout>
+[[gnu::flatten]] std::optional<std::int32_t> search_in_plain_lanes(std::uint32_t larger,
+                                                                   std::uint32_t smaller) {
+    return search_by_iterations<skip_iterations_in_plain_lanes<kLanes, kLayout>>(larger, smaller);
+}
+
+// What a kernel's lanes are given: the same 32 bits as a signed int, which the intrinsics take
+// (modulo 2^32, as C++20 defines the conversion).
+inline int as_lane(std::uint32_t value) {
+    return static_cast<int>(value);
+}
+
+// Whole iterations skipped in vector registers, the loop written once for every instruction set
+// that has intrinsics of its own: `kRegisters` registers of `Kernel::kWords` words an iteration,
+// each with its own chain of gaps. A kernel gives the few operations of its instruction set:
+//
+//   Vector, kWords            a register of 32-bit lanes, and how many it has
+//   load, first_lane          a register from consecutive lanes; its first lane
+//   Step, step_by, stepped    the gaps of the same lanes one iteration later (see
+//                             step_gap_in_lane), from the step and the denominator
+//   zero, any                 a register of no bits; whether one has any
+//
+// and `meet`, what the iteration's words have in common, as the search of the moment needs it:
+// `accumulate(common, larger_gaps, smaller_gaps)` ORs a register's common multiples into
+// `common`; where it may give some that are not (a quick test that some lanes pass by
+// mistake), `confirmed(larger, smaller)` says whether the iteration really holds one.
+//
+// The kernel's operations are compiled for their instruction set ([[gnu::target]]); this loop is
+// inlined into the variant's own function for that set ([[gnu::target]], [[gnu::flatten]]),
+// where they are inlined in turn: nothing is compiled for a wider set than its variant's. With
+// `kIterationsPerCall`, at most that many iterations a call (0: no bound).
+template <typename Kernel, std::size_t kRegisters, std::uint32_t kIterationsPerCall = 0,
+          typename Meet>
+[[gnu::always_inline]] inline SearchPosition skip_iterations_in_registers(
+    SearchPosition position, const Denominator& larger, const Denominator& smaller,
+    const Meet& meet) {
+    using Vector = typename Kernel::Vector;
+    constexpr std::size_t kLanes = Kernel::kWords * kRegisters;
+    const auto larger_gaps = lane_gaps<kLanes>(position.gap_to_larger, larger);
+    const auto smaller_gaps = lane_gaps<kLanes>(position.gap_to_smaller, smaller);
+    const auto larger_step = Kernel::step_by(iteration_step(kLanes, larger), larger.value);
+    const auto smaller_step = Kernel::step_by(iteration_step(kLanes, smaller), smaller.value);
+    Vector l_gaps[kRegisters];
+    Vector s_gaps[kRegisters];
+#pragma GCC unroll 16
+    for (std::size_t r = 0; r < kRegisters; ++r) {
+        l_gaps[r] = Kernel::load(larger_gaps.data() + Kernel::kWords * r);
+        s_gaps[r] = Kernel::load(smaller_gaps.data() + Kernel::kWords * r);
+    }
+    for (std::uint32_t iteration = 0; iteration_fits(position.candidate, kLanes); ++iteration) {
+        if constexpr (kIterationsPerCall != 0) {
+            if (iteration == kIterationsPerCall) {
+                break;
+            }
+        }
+        Vector common = Kernel::zero();
+#pragma GCC unroll 16
+        for (std::size_t r = 0; r < kRegisters; ++r) {
+            common = meet.accumulate(common, l_gaps[r], s_gaps[r]);
+        }
+        if (Kernel::any(common)) {
+            if constexpr (requires { meet.confirmed(l_gaps, s_gaps); }) {
+                if (meet.confirmed(l_gaps, s_gaps)) {
+                    break;
+                }
+            } else {
+                break;
+            }
+        }
+#pragma GCC unroll 16
+        for (std::size_t r = 0; r < kRegisters; ++r) {
+            l_gaps[r] = Kernel::stepped(l_gaps[r], larger_step);
+            s_gaps[r] = Kernel::stepped(s_gaps[r], smaller_step);
+        }
+        position.candidate += static_cast<std::uint32_t>(kWordBits * kLanes);
+    }
+    position.gap_to_larger = Kernel::first_lane(l_gaps[0]);
+    position.gap_to_smaller = Kernel::first_lane(s_gaps[0]);
+    return position;
+}
+
 // One compiled form of the search.
 using SearchFunction = std::optional<std::int32_t> (*)(std::uint32_t larger, std::uint32_t smaller);
 

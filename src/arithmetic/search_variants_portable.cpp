@@ -10,14 +10,9 @@ namespace {
 // Four registers of four words on a 128-bit vector unit.
 constexpr std::size_t kLanes = 16;
 
-[[gnu::flatten]] std::optional<std::int32_t> search_portable(std::uint32_t larger,
-                                                             std::uint32_t smaller) {
-    return search_by_iterations<skip_iterations_in_plain_lanes<kLanes, LaneLayout::vector>>(
-        larger, smaller);
-}
-
-constexpr SearchVariant kVariants[] = {
-    {"portable", search_portable, runs_on_every_processor, kWordBits* kLanes}};
+constexpr SearchVariant kVariants[] = {{"portable",
+                                        search_in_plain_lanes<kLanes, LaneLayout::vector>,
+                                        runs_on_every_processor, kWordBits* kLanes}};
 
 }  // namespace
 
