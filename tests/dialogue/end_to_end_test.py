@@ -362,8 +362,10 @@ class Failures(unittest.TestCase):
                 run_with_input_a_directory(limit_kib)
 
 
-@unittest.skipIf(ON_WINDOWS or ON_WEB or RUNNER,
-                 "a Linux resource limit set on the program's own process, natively")
+@unittest.skipIf(ON_WINDOWS or ON_WEB or RUNNER or SANITIZED,
+                 "a Linux resource limit set on the program's own process, natively, without the "
+                 "sanitizers' runtime (UBSan needs descriptors of its own to look at memory, and "
+                 "without one reports any object as invalid)")
 class WaitingThatFails(unittest.TestCase):
     """Waiting for a file that cannot be read or written yet can itself fail: poll(2) refuses to
     watch even one descriptor once the open-file limit is 0. That is a failed read or write, said
