@@ -243,42 +243,12 @@ elseif(EMSCRIPTEN)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME somma-frazioni-${PROJECT_VERSION}-web)
 else()
-  # The Linux target as Debian names it and as the tarball's name does, from its GNU triplet:
-  # the cross toolchain's, or the native compiler's multiarch folder.
-  set(somma_linux_targets
-      "x86_64-linux-gnu amd64 x86_64"
-      "aarch64-linux-gnu arm64 aarch64"
-      "arm-linux-gnueabihf armhf armhf"
-      "arm-linux-gnueabi armel armel"
-      "i686-linux-gnu i386 i686"
-      "i386-linux-gnu i386 i686"
-      "mips64el-linux-gnuabi64 mips64el mips64el"
-      "powerpc64le-linux-gnu ppc64el ppc64le"
-      "s390x-linux-gnu s390x s390x"
-      "riscv64-linux-gnu riscv64 riscv64")
-  if(NOT SOMMA_LINUX_TRIPLET)
-    set(SOMMA_LINUX_TRIPLET ${CMAKE_LIBRARY_ARCHITECTURE})
-  endif()
-  set(somma_debian_architecture "")
-  foreach(target IN LISTS somma_linux_targets)
-    string(REPLACE " " ";" target "${target}")
-    list(GET target 0 triplet)
-    if(triplet STREQUAL SOMMA_LINUX_TRIPLET)
-      list(GET target 1 somma_debian_architecture)
-      list(GET target 2 somma_tarball_processor)
-    endif()
-  endforeach()
-  if(NOT somma_debian_architecture)
-    # Built, but not packaged: no package name for this target.
-    set(somma_debian_architecture unknown-${CMAKE_SYSTEM_PROCESSOR})
-    set(somma_tarball_processor ${CMAKE_SYSTEM_PROCESSOR})
-  endif()
-
+  # The target as Debian names it and as the tarball's name does: cmake/LinuxTarget.cmake.
   set(CPACK_GENERATOR DEB TGZ)
-  set(CPACK_PACKAGE_FILE_NAME somma-frazioni-${PROJECT_VERSION}-linux-${somma_tarball_processor})
+  set(CPACK_PACKAGE_FILE_NAME somma-frazioni-${PROJECT_VERSION}-linux-${SOMMA_TARBALL_PROCESSOR})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # somma-frazioni_1.1.0_amd64.deb
   # Named here rather than asked of dpkg, which names the build machine's processor.
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${somma_debian_architecture})
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${SOMMA_DEBIAN_ARCHITECTURE})
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SOMMA_PACKAGE_MAINTAINER})
   set(CPACK_DEBIAN_PACKAGE_SECTION math)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

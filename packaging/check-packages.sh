@@ -5,13 +5,14 @@
 #
 #     packaging/check-packages.sh [PRESET...]
 #
-# PRESET names a package preset (package-source, package, package-linux-aarch64,
-# package-linux-armhf, package-linux-i686, package-windows-i686, package-windows-x86_64,
-# package-web); with none, every one is checked. The packages
-# are looked for in build/packages (SOMMA_PACKAGES), and the compiler's commands and object
-# files, which some checks read, in the preset's own build folder, build/PRESET (SOMMA_BUILD
-# for build). Every check fails loudly when what it looks for is not there: a package missing,
-# or two where one is expected, is a failure, never a check passed on nothing.
+# PRESET names a package preset, one of the workflow presets named package... (cmake
+# --list-presets=workflow lists them); with none, every one is checked. The packages are looked
+# for in build/packages (SOMMA_PACKAGES), and what some checks read in the preset's own build
+# folder, build/PRESET (SOMMA_BUILD for build): the compiler's commands and object files, and, for
+# a Linux package, the target's facts that its toolchain file gave the build's cache (Debian's
+# architecture, the tarball's processor, how to run its program here). Every check fails loudly
+# when what it looks for is not there: a package missing, or two where one is expected, is a
+# failure, never a check passed on nothing.
 #
 # Needs lintian, devscripts (hardening-check), desktop-file-utils, appstream, luit, binutils-mingw-w64,
 # icoutils, msitools and wixl, the cross toolchains' C and C++ runtime libraries (their sysroots
@@ -31,22 +32,14 @@ clean_up() {
 }
 trap clean_up EXIT
 
-all_presets=(package-source package package-linux-aarch64 package-linux-armhf package-linux-i686
-    package-windows-i686 package-windows-x86_64 package-web)
+mapfile -t all_presets < <(cmake --list-presets=workflow | sed -n 's/^  "\(package[^"]*\)".*/\1/p')
 
-# What each Linux package preset makes: the .deb's architecture, the tarball's name for the
-# processor, and how to run a program built for it here: qemu-user, called directly, with the
-# cross toolchain's libraries (for every package is linked dynamically), on the processor that
-# Debian's architecture assumes at least where qemu's own model has more (i386 is an i686
-# without SSE2).
-declare -A debian_architecture=([package]=amd64 [package-linux-aarch64]=arm64
-    [package-linux-armhf]=armhf [package-linux-i686]=i386)
-declare -A tarball_processor=([package]=x86_64 [package-linux-aarch64]=aarch64
-    [package-linux-armhf]=armhf [package-linux-i686]=i686)
-declare -A program_runners=([package]=""
-    [package-linux-aarch64]="/usr/bin/qemu-aarch64-static -L /usr/aarch64-linux-gnu"
-    [package-linux-armhf]="/usr/bin/qemu-arm-static -L /usr/arm-linux-gnueabihf"
-    [package-linux-i686]="/usr/bin/qemu-i386-static -L /usr/i686-linux-gnu;/usr/bin/qemu-i386-static -L /usr/i686-linux-gnu -cpu pentium2")
+# A value that the build of `preset` keeps in its cache.
+cached() {
+    local preset=$1 name=$2 cache=$builds/$1/CMakeCache.txt
+    [[ -f $cache ]] || fail "no build of $preset in $builds/$preset"
+    sed -n "s/^$name:[A-Z]*=//p" "$cache"
+}
 
 # The newest glibc that a Linux program may ask for: Ubuntu 22.04 LTS's.
 newest_glibc=2.35
@@ -130,11 +123,17 @@ check_source() {
         "packaging/commit-time in $tarball"
 }
 
+# A Linux package preset's .deb and .tar.gz, of the architecture that its toolchain file names,
+# its program run here as the build says (natively, or under qemu-user called directly with the
+# cross toolchain's libraries, and on the oldest processor of Debian's architecture where qemu's
+# own model has more).
 check_linux() {
     local preset=$1 build=$builds/$1
-    local architecture=${debian_architecture[$preset]} processor=${tarball_processor[$preset]}
-    local runners
-    IFS=';' read -r -a runners <<<"${program_runners[$preset]}"
+    local architecture processor runners
+    architecture=$(cached "$preset" SOMMA_DEBIAN_ARCHITECTURE)
+    processor=$(cached "$preset" SOMMA_TARBALL_PROCESSOR)
+    [[ -n $architecture && -n $processor ]] || fail "no target facts in the build of $preset"
+    IFS=';' read -r -a runners <<<"$(cached "$preset" SOMMA_PACKAGE_RUNNERS)"
     ((${#runners[@]})) || runners=("")
     local deb tgz
     deb=$(the_one "$packages/somma-frazioni_*_$architecture.deb")
@@ -375,14 +374,13 @@ check_installing() {
 presets=("$@")
 ((${#presets[@]})) || presets=("${all_presets[@]}")
 for preset in "${presets[@]}"; do
+    [[ " ${all_presets[*]} " == *" $preset "* ]] ||
+        fail "no such package preset: $preset (one of: ${all_presets[*]})"
     case $preset in
     package-source) check_source ;;
-    package | package-linux-*) [[ -v debian_architecture[$preset] ]] ||
-        fail "no such Linux package preset: $preset"
-        check_linux "$preset" ;;
-    package-windows-i686 | package-windows-x86_64) check_windows "$preset" ;;
+    package-windows-*) check_windows "$preset" ;;
     package-web) check_web ;;
-    *) fail "no such package preset: $preset (one of: ${all_presets[*]})" ;;
+    *) check_linux "$preset" ;;
     esac
 done
 if [[ " ${presets[*]} " == *" package-windows-i686 "* && " ${presets[*]} " == *" package-windows-x86_64 "* ]]

@@ -1,12 +1,19 @@
-# Cross-compiles for Linux on another processor with Debian's cross compiler for the GNU triplet
-# `linux_triplet` (g++-<triplet>, its libraries in its own sysroot, /usr/<triplet>), the processor
-# being `linux_processor`, as uname -m names it there. Both are set by the per-architecture
-# toolchain file that includes this one. Every program is linked statically, so that qemu-user
-# runs the tests here without a root file system of that processor; the packages' presets link
-# dynamically instead.
+# Linux on one processor, built with Debian's cross compiler for its GNU triplet. The file for
+# each architecture (named by its triplet) sets every fact of its target, then includes this one:
+#
+#   linux_triplet               the GNU triplet: g++-<triplet>, its libraries in /usr/<triplet>
+#   linux_processor             the processor as uname -m names it there
+#   linux_debian_architecture   Debian's name for it: the .deb's Architecture
+#   linux_tarball_processor     the processor in the tarball's name
+#   linux_qemu                  qemu-<this>-static runs its programs here
+#   linux_multiarch             Debian's name for its library folders, where it is not the triplet
+#   linux_oldest_processor      qemu's model of the oldest processor that Debian's architecture
+#                               supports, where qemu's own default has more (the tests run there too)
+#
+# From them, this sets the toolchain and the emulator (qemu-user, called directly: never through a
+# binfmt handler), and hands the rest to the build as SOMMA_ variables (cmake/LinuxTarget.cmake).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${linux_processor})
-set(SOMMA_LINUX_TRIPLET ${linux_triplet})
 set(CMAKE_C_COMPILER ${linux_triplet}-gcc)  # GoogleTest's project also enables C
 set(CMAKE_CXX_COMPILER ${linux_triplet}-g++)
 set(CMAKE_FIND_ROOT_PATH /usr/${linux_triplet})
@@ -14,4 +21,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-${linux_qemu}-static)
+
+set(SOMMA_LINUX_TRIPLET ${linux_triplet})
+set(SOMMA_DEBIAN_ARCHITECTURE ${linux_debian_architecture})
+set(SOMMA_TARBALL_PROCESSOR ${linux_tarball_processor})
+set(SOMMA_OLDEST_PROCESSOR ${linux_oldest_processor})
