@@ -105,7 +105,7 @@
 
     take(size) {
       const bytes = this.unread.slice(0, size);
-      this.unread = this.unread.slice(bytes.length);
+      this.unread = this.unread.subarray(bytes.length);
       if (bytes.length === 0) {
         this.ended = false; // as on a terminal: one Ctrl+D is one end
       }
@@ -146,7 +146,10 @@
 
     // The field's line, sent as the program will read it, and echoed as such.
     enter() {
-      const bytes = Uint8Array.of(...bytesOfLine(campo.value), LINE_FEED);
+      const line = bytesOfLine(campo.value);
+      const bytes = new Uint8Array(line.length + 1);
+      bytes.set(line);
+      bytes[line.length] = LINE_FEED;
       emptyField();
       this.show(windows1252.decode(bytes), "eco");
       this.send(bytes, false);
