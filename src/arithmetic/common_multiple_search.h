@@ -245,9 +245,9 @@ inline int as_lane(std::uint32_t value) {
 //
 //   Vector, kWords            a register of 32-bit lanes, and how many it has
 //   load, first_lane          a register from consecutive lanes; its first lane
-//   Step, step_by, stepped    the gaps of the same lanes one iteration later (see
+//   Step, step_by, step       the gaps of the same lanes one iteration later (see
 //                             step_gap_in_lane), from the step and the denominator
-//   zero, any                 a register of no bits; whether one has any
+//   clear, any                a register of no bits; whether one has any
 //
 // and `meet`, what the iteration's words have in common, as the search of the moment needs it:
 // `accumulate(common, larger_gaps, smaller_gaps)` ORs a register's common multiples into
@@ -256,8 +256,11 @@ inline int as_lane(std::uint32_t value) {
 //
 // The kernel's operations are compiled for their instruction set ([[gnu::target]]); this loop is
 // inlined into the variant's own function for that set ([[gnu::target]], [[gnu::flatten]]),
-// where they are inlined in turn: nothing is compiled for a wider set than its variant's. With
-// `kIterationsPerCall`, at most that many iterations a call (0: no bound).
+// where they are inlined in turn: nothing is compiled for a wider set than its variant's. The
+// registers go to and from the operations by reference, so that no call of this loop, compiled
+// for no set of its own, would pass one by value, which the calling conventions of the wider sets
+// do otherwise than the baseline's. With `kIterationsPerCall`, at most that many iterations a
+// call (0: no bound).
 template <typename Kernel, std::size_t kRegisters, std::uint32_t kIterationsPerCall = 0,
           typename Meet>
 [[gnu::always_inline]] inline SearchPosition skip_iterations_in_registers(
@@ -267,14 +270,16 @@ template <typename Kernel, std::size_t kRegisters, std::uint32_t kIterationsPerC
     constexpr std::size_t kLanes = Kernel::kWords * kRegisters;
     const auto larger_gaps = lane_gaps<kLanes>(position.gap_to_larger, larger);
     const auto smaller_gaps = lane_gaps<kLanes>(position.gap_to_smaller, smaller);
-    const auto larger_step = Kernel::step_by(iteration_step(kLanes, larger), larger.value);
-    const auto smaller_step = Kernel::step_by(iteration_step(kLanes, smaller), smaller.value);
+    typename Kernel::Step larger_step;
+    typename Kernel::Step smaller_step;
+    Kernel::step_by(larger_step, iteration_step(kLanes, larger), larger.value);
+    Kernel::step_by(smaller_step, iteration_step(kLanes, smaller), smaller.value);
     Vector l_gaps[kRegisters];
     Vector s_gaps[kRegisters];
 #pragma GCC unroll 16
     for (std::size_t r = 0; r < kRegisters; ++r) {
-        l_gaps[r] = Kernel::load(larger_gaps.data() + Kernel::kWords * r);
-        s_gaps[r] = Kernel::load(smaller_gaps.data() + Kernel::kWords * r);
+        Kernel::load(l_gaps[r], larger_gaps.data() + Kernel::kWords * r);
+        Kernel::load(s_gaps[r], smaller_gaps.data() + Kernel::kWords * r);
     }
     for (std::uint32_t iteration = 0; iteration_fits(position.candidate, kLanes); ++iteration) {
         if constexpr (kIterationsPerCall != 0) {
@@ -282,10 +287,11 @@ template <typename Kernel, std::size_t kRegisters, std::uint32_t kIterationsPerC
                 break;
             }
         }
-        Vector common = Kernel::zero();
+        Vector common;
+        Kernel::clear(common);
 #pragma GCC unroll 16
         for (std::size_t r = 0; r < kRegisters; ++r) {
-            common = meet.accumulate(common, l_gaps[r], s_gaps[r]);
+            meet.accumulate(common, l_gaps[r], s_gaps[r]);
         }
         if (Kernel::any(common)) {
             if constexpr (requires { meet.confirmed(l_gaps, s_gaps); }) {
@@ -298,8 +304,8 @@ template <typename Kernel, std::size_t kRegisters, std::uint32_t kIterationsPerC
         }
 #pragma GCC unroll 16
         for (std::size_t r = 0; r < kRegisters; ++r) {
-            l_gaps[r] = Kernel::stepped(l_gaps[r], larger_step);
-            s_gaps[r] = Kernel::stepped(s_gaps[r], smaller_step);
+            Kernel::step(l_gaps[r], larger_step);
+            Kernel::step(s_gaps[r], smaller_step);
         }
         position.candidate += static_cast<std::uint32_t>(kWordBits * kLanes);
     }

@@ -36,23 +36,23 @@ struct Simd128 {
     static Vector splat(std::uint32_t value) {
         return wasm_i32x4_splat(as_lane(value));
     }
-    static Vector load(const std::uint32_t* lanes) {
-        return wasm_v128_load(lanes);
+    static void load(Vector& lanes, const std::uint32_t* from) {
+        lanes = wasm_v128_load(from);
     }
-    static std::uint32_t first_lane(Vector lanes) {
+    static std::uint32_t first_lane(const Vector& lanes) {
         return static_cast<std::uint32_t>(wasm_i32x4_extract_lane(lanes, 0));
     }
-    static Step step_by(std::uint32_t step, std::uint32_t denominator) {
-        return {splat(0 - step), splat(denominator - step)};
+    static void step_by(Step& step, std::uint32_t amount, std::uint32_t denominator) {
+        step = {splat(0 - amount), splat(denominator - amount)};
     }
-    static Vector stepped(Vector gaps, const Step& step) {
-        return wasm_u32x4_min(wasm_i32x4_add(gaps, step.minus_step),
-                              wasm_i32x4_add(gaps, step.denominator_minus_step));
+    static void step(Vector& gaps, const Step& by) {
+        gaps = wasm_u32x4_min(wasm_i32x4_add(gaps, by.minus_step),
+                              wasm_i32x4_add(gaps, by.denominator_minus_step));
     }
-    static Vector zero() {
-        return wasm_i32x4_splat(0);
+    static void clear(Vector& bits) {
+        bits = wasm_i32x4_splat(0);
     }
-    static bool any(Vector bits) {
+    static bool any(const Vector& bits) {
         return wasm_v128_any_true(bits);
     }
 };
@@ -71,8 +71,8 @@ inline v128_t words_of_multiples(v128_t multiples, v128_t gaps) {
 // one lane in the larger denominator), so they alone are looked for, and whether they are below
 // 32 only when some are.
 struct EqualGaps {
-    static v128_t accumulate(v128_t common, v128_t larger_gaps, v128_t smaller_gaps) {
-        return wasm_v128_or(common, wasm_i32x4_eq(larger_gaps, smaller_gaps));
+    static void accumulate(v128_t& common, const v128_t& larger_gaps, const v128_t& smaller_gaps) {
+        common = wasm_v128_or(common, wasm_i32x4_eq(larger_gaps, smaller_gaps));
     }
 
     static bool confirmed(const v128_t (&larger_gaps)[kSimd128Vectors],
@@ -93,10 +93,10 @@ struct MultipliedWords {
     v128_t larger_multiples;
     v128_t smaller_multiples;
 
-    v128_t accumulate(v128_t common, v128_t larger_gaps, v128_t smaller_gaps) const {
-        return wasm_v128_or(common,
-                            wasm_v128_and(words_of_multiples(larger_multiples, larger_gaps),
-                                          words_of_multiples(smaller_multiples, smaller_gaps)));
+    void accumulate(v128_t& common, const v128_t& larger_gaps, const v128_t& smaller_gaps) const {
+        common = wasm_v128_or(common,
+                              wasm_v128_and(words_of_multiples(larger_multiples, larger_gaps),
+                                            words_of_multiples(smaller_multiples, smaller_gaps)));
     }
 };
 

@@ -42,23 +42,24 @@ struct Avx512 {
     [[gnu::target("avx512f")]] static Vector splat(std::uint32_t value) {
         return _mm512_set1_epi32(as_lane(value));
     }
-    [[gnu::target("avx512f")]] static Vector load(const std::uint32_t* lanes) {
-        return _mm512_loadu_si512(lanes);
+    [[gnu::target("avx512f")]] static void load(Vector& lanes, const std::uint32_t* from) {
+        lanes = _mm512_loadu_si512(from);
     }
-    [[gnu::target("avx512f")]] static std::uint32_t first_lane(Vector lanes) {
+    [[gnu::target("avx512f")]] static std::uint32_t first_lane(const Vector& lanes) {
         return static_cast<std::uint32_t>(_mm512_cvtsi512_si32(lanes));
     }
-    [[gnu::target("avx512f")]] static Step step_by(std::uint32_t step, std::uint32_t denominator) {
-        return {splat(0 - step), splat(denominator - step)};
+    [[gnu::target("avx512f")]] static void step_by(Step& step, std::uint32_t amount,
+                                                   std::uint32_t denominator) {
+        step = {splat(0 - amount), splat(denominator - amount)};
     }
-    [[gnu::target("avx512f")]] static Vector stepped(Vector gaps, const Step& step) {
-        return _mm512_min_epu32(_mm512_add_epi32(gaps, step.minus_step),
-                                _mm512_add_epi32(gaps, step.denominator_minus_step));
+    [[gnu::target("avx512f")]] static void step(Vector& gaps, const Step& by) {
+        gaps = _mm512_min_epu32(_mm512_add_epi32(gaps, by.minus_step),
+                                _mm512_add_epi32(gaps, by.denominator_minus_step));
     }
-    [[gnu::target("avx512f")]] static Vector zero() {
-        return _mm512_setzero_si512();
+    [[gnu::target("avx512f")]] static void clear(Vector& bits) {
+        bits = _mm512_setzero_si512();
     }
-    [[gnu::target("avx512f")]] static bool any(Vector bits) {
+    [[gnu::target("avx512f")]] static bool any(const Vector& bits) {
         return _mm512_test_epi32_mask(bits, bits) != 0;
     }
 };
@@ -69,10 +70,11 @@ struct Avx512ShiftedWords {
     __m512i larger_multiples;
     __m512i smaller_multiples;
 
-    [[gnu::target("avx512f")]] __m512i accumulate(__m512i common, __m512i larger_gaps,
-                                                  __m512i smaller_gaps) const {
-        return _mm512_ternarylogic_epi32(common, _mm512_sllv_epi32(larger_multiples, larger_gaps),
-                                         _mm512_sllv_epi32(smaller_multiples, smaller_gaps), 0xF8);
+    [[gnu::target("avx512f")]] void accumulate(__m512i& common, const __m512i& larger_gaps,
+                                               const __m512i& smaller_gaps) const {
+        common =
+            _mm512_ternarylogic_epi32(common, _mm512_sllv_epi32(larger_multiples, larger_gaps),
+                                      _mm512_sllv_epi32(smaller_multiples, smaller_gaps), 0xF8);
     }
 };
 
@@ -106,23 +108,24 @@ struct Avx2 {
     [[gnu::target("avx2")]] static Vector splat(std::uint32_t value) {
         return _mm256_set1_epi32(as_lane(value));
     }
-    [[gnu::target("avx2")]] static Vector load(const std::uint32_t* lanes) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
+    [[gnu::target("avx2")]] static void load(Vector& lanes, const std::uint32_t* from) {
+        lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
     }
-    [[gnu::target("avx2")]] static std::uint32_t first_lane(Vector lanes) {
+    [[gnu::target("avx2")]] static std::uint32_t first_lane(const Vector& lanes) {
         return static_cast<std::uint32_t>(_mm256_cvtsi256_si32(lanes));
     }
-    [[gnu::target("avx2")]] static Step step_by(std::uint32_t step, std::uint32_t denominator) {
-        return {splat(0 - step), splat(denominator - step)};
+    [[gnu::target("avx2")]] static void step_by(Step& step, std::uint32_t amount,
+                                                std::uint32_t denominator) {
+        step = {splat(0 - amount), splat(denominator - amount)};
     }
-    [[gnu::target("avx2")]] static Vector stepped(Vector gaps, const Step& step) {
-        return _mm256_min_epu32(_mm256_add_epi32(gaps, step.minus_step),
-                                _mm256_add_epi32(gaps, step.denominator_minus_step));
+    [[gnu::target("avx2")]] static void step(Vector& gaps, const Step& by) {
+        gaps = _mm256_min_epu32(_mm256_add_epi32(gaps, by.minus_step),
+                                _mm256_add_epi32(gaps, by.denominator_minus_step));
     }
-    [[gnu::target("avx2")]] static Vector zero() {
-        return _mm256_setzero_si256();
+    [[gnu::target("avx2")]] static void clear(Vector& bits) {
+        bits = _mm256_setzero_si256();
     }
-    [[gnu::target("avx2")]] static bool any(Vector bits) {
+    [[gnu::target("avx2")]] static bool any(const Vector& bits) {
         return _mm256_testz_si256(bits, bits) == 0;
     }
 };
@@ -131,9 +134,9 @@ struct Avx2ShiftedWords {
     __m256i larger_multiples;
     __m256i smaller_multiples;
 
-    [[gnu::target("avx2")]] __m256i accumulate(__m256i common, __m256i larger_gaps,
-                                               __m256i smaller_gaps) const {
-        return _mm256_or_si256(
+    [[gnu::target("avx2")]] void accumulate(__m256i& common, const __m256i& larger_gaps,
+                                            const __m256i& smaller_gaps) const {
+        common = _mm256_or_si256(
             common, _mm256_and_si256(_mm256_sllv_epi32(larger_multiples, larger_gaps),
                                      _mm256_sllv_epi32(smaller_multiples, smaller_gaps)));
     }
@@ -166,31 +169,33 @@ struct Avx2ShiftedWords {
 struct Sse2 {
     using Vector = __m128i;
     static constexpr std::size_t kWords = 4;
+    // The gap minus the step, plus the denominator where that went below zero.
     struct Step {
-        Vector minus_step;
+        Vector minus_step;  // 0 - step, wrapping
         Vector denominator;
     };
 
     [[gnu::target("sse2")]] static Vector splat(std::uint32_t value) {
         return _mm_set1_epi32(as_lane(value));
     }
-    [[gnu::target("sse2")]] static Vector load(const std::uint32_t* lanes) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+    [[gnu::target("sse2")]] static void load(Vector& lanes, const std::uint32_t* from) {
+        lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     }
-    [[gnu::target("sse2")]] static std::uint32_t first_lane(Vector lanes) {
+    [[gnu::target("sse2")]] static std::uint32_t first_lane(const Vector& lanes) {
         return static_cast<std::uint32_t>(_mm_cvtsi128_si32(lanes));
     }
-    [[gnu::target("sse2")]] static Step step_by(std::uint32_t step, std::uint32_t denominator) {
-        return {splat(0 - step), splat(denominator)};
+    [[gnu::target("sse2")]] static void step_by(Step& step, std::uint32_t amount,
+                                                std::uint32_t denominator) {
+        step = {splat(0 - amount), splat(denominator)};
     }
-    [[gnu::target("sse2")]] static Vector stepped(Vector gaps, const Step& step) {
-        const __m128i gaps_on = _mm_add_epi32(gaps, step.minus_step);
-        return _mm_add_epi32(gaps_on, _mm_and_si128(_mm_srai_epi32(gaps_on, 31), step.denominator));
+    [[gnu::target("sse2")]] static void step(Vector& gaps, const Step& by) {
+        const __m128i gaps_on = _mm_add_epi32(gaps, by.minus_step);
+        gaps = _mm_add_epi32(gaps_on, _mm_and_si128(_mm_srai_epi32(gaps_on, 31), by.denominator));
     }
-    [[gnu::target("sse2")]] static Vector zero() {
-        return _mm_setzero_si128();
+    [[gnu::target("sse2")]] static void clear(Vector& bits) {
+        bits = _mm_setzero_si128();
     }
-    [[gnu::target("sse2")]] static bool any(Vector bits) {
+    [[gnu::target("sse2")]] static bool any(const Vector& bits) {
         return _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) != 0xFFFF;
     }
 };
@@ -222,12 +227,13 @@ template <bool kSmallerBelowWord>
 struct Sse2Words {
     __m128i smaller_multiples;
 
-    [[gnu::target("sse2")]] __m128i accumulate(__m128i common, __m128i larger_gaps,
-                                               __m128i smaller_gaps) const {
+    [[gnu::target("sse2")]] void accumulate(__m128i& common, const __m128i& larger_gaps,
+                                            const __m128i& smaller_gaps) const {
         const __m128i smaller_word = kSmallerBelowWord
                                          ? shifted_multiples_sse2(smaller_multiples, smaller_gaps)
                                          : single_multiple_sse2(smaller_gaps);
-        return _mm_or_si128(common, _mm_and_si128(single_multiple_sse2(larger_gaps), smaller_word));
+        common =
+            _mm_or_si128(common, _mm_and_si128(single_multiple_sse2(larger_gaps), smaller_word));
     }
 };
 
@@ -244,7 +250,7 @@ struct Sse2Words {
             position, larger, smaller, Sse2Words<true>{Sse2::splat(smaller.multiples)});
     }
     return skip_iterations_in_registers<Sse2, kRegistersAnIteration>(
-        position, larger, smaller, Sse2Words<false>{Sse2::zero()});
+        position, larger, smaller, Sse2Words<false>{_mm_setzero_si128()});
 }
 
 [[gnu::target("sse2"), gnu::flatten]] std::optional<std::int32_t> search_sse2(
