@@ -87,6 +87,25 @@ def read_until(stream, size: int, seconds: float) -> bytes:
     return shown
 
 
+def make_non_blocking(fd: int):
+    fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)
+
+
+def full_non_blocking_pipe():
+    """A pipe whose write end is non-blocking, as a parent sharing it may leave it, and full, so
+    that the first write finds no room: its two ends, and the bytes it holds."""
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    make_non_blocking(write_end)
+    filler = b""
+    try:
+        while True:
+            filler += b"." * os.write(write_end, b"." * 4096)
+    except BlockingIOError:
+        pass
+    return read_end, write_end, filler
+
+
 def error_lines(completed: subprocess.CompletedProcess) -> list:
     return completed.stderr.splitlines()
 
@@ -381,9 +400,11 @@ class WaitingThatFails(unittest.TestCase):
                     return
             time.sleep(0.01)
 
-    def run_with_file_limit_lowered_while_waiting(self, stdin, stdout):
-        """The exit status and standard error of a run whose open-file limit is lowered to 0
-        while it waits in poll."""
+    def assert_failure_said_when_limit_lowered_while_waiting(self, stdin, stdout, pipe_ends,
+                                                              message: bytes):
+        """Runs the program on `stdin` and `stdout`, lowers its open-file limit to 0 while it
+        waits in poll, and checks that it fails with `message` and poll's reason. Closes
+        `pipe_ends` afterwards."""
         process = subprocess.Popen(PROGRAM, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
                                    start_new_session=True)
         try:
@@ -394,48 +415,32 @@ class WaitingThatFails(unittest.TestCase):
             process.send_signal(signal.SIGSTOP)
             process.send_signal(signal.SIGCONT)
             status = process.wait(timeout=TIMEOUT_SECONDS)
-            return status, process.stderr.read()
+            errors = process.stderr.read()
         finally:
             if process.poll() is None:
                 process.kill()
                 process.wait()
             process.stderr.close()
+            for end in pipe_ends:
+                os.close(end)
+        self.assertEqual(status, 1)
+        self.assertEqual(errors.splitlines()[0],
+                         message + b" (" + os.strerror(errno.EINVAL).encode() + b").")
 
     def test_waiting_for_input(self):
         # An empty non-blocking pipe, whose writer stays.
         read_end, write_end = os.pipe()
-        fcntl.fcntl(read_end, fcntl.F_SETFL, fcntl.fcntl(read_end, fcntl.F_GETFL) | os.O_NONBLOCK)
-        try:
-            status, errors = self.run_with_file_limit_lowered_while_waiting(read_end,
-                                                                            subprocess.DEVNULL)
-        finally:
-            os.close(read_end)
-            os.close(write_end)
-        self.assertEqual(status, 1)
-        self.assertEqual(errors.splitlines()[0],
-                         b"Errore: impossibile leggere lo standard input ("
-                         + os.strerror(errno.EINVAL).encode() + b").")
+        make_non_blocking(read_end)
+        self.assert_failure_said_when_limit_lowered_while_waiting(
+            read_end, subprocess.DEVNULL, (read_end, write_end),
+            b"Errore: impossibile leggere lo standard input")
 
     def test_waiting_for_room_to_write(self):
         # A full non-blocking pipe, whose reader reads nothing.
-        read_end, write_end = os.pipe()
-        fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
-        fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
-        try:
-            while True:
-                os.write(write_end, b"." * 4096)
-        except BlockingIOError:
-            pass
-        try:
-            status, errors = self.run_with_file_limit_lowered_while_waiting(subprocess.DEVNULL,
-                                                                            write_end)
-        finally:
-            os.close(read_end)
-            os.close(write_end)
-        self.assertEqual(status, 1)
-        self.assertEqual(errors.splitlines()[0],
-                         b"Errore: impossibile scrivere sullo standard output ("
-                         + os.strerror(errno.EINVAL).encode() + b").")
+        read_end, write_end, _ = full_non_blocking_pipe()
+        self.assert_failure_said_when_limit_lowered_while_waiting(
+            subprocess.DEVNULL, write_end, (read_end, write_end),
+            b"Errore: impossibile scrivere sullo standard output")
 
 
 @unittest.skipIf(ON_WINDOWS, "Unix descriptors")
@@ -446,8 +451,7 @@ class UnusualStandardInput(unittest.TestCase):
     def run_with_input_in_pieces(self, pieces, non_blocking=False):
         read_end, write_end = os.pipe()
         if non_blocking:
-            flags = fcntl.fcntl(read_end, fcntl.F_GETFL)
-            fcntl.fcntl(read_end, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+            make_non_blocking(read_end)
         try:
             process = subprocess.Popen(PROGRAM, stdin=read_end, stdout=subprocess.PIPE,
                                        stderr=subprocess.PIPE, start_new_session=True)
@@ -479,17 +483,8 @@ class UnusualStandardOutput(unittest.TestCase):
     """Standard output that cannot take bytes for a moment is waited for, not given up on."""
 
     def test_non_blocking_pipe_that_is_full_for_a_moment(self):
-        # O_NONBLOCK, as a parent sharing the pipe may leave it, and full: the first write finds
-        # no room. The reader is alive and drains it a moment later.
-        read_end, write_end = os.pipe()
-        fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
-        fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
-        filler = b""
-        try:
-            while True:
-                filler += b"." * os.write(write_end, b"." * 4096)
-        except BlockingIOError:
-            pass
+        # Full, and the reader is alive and drains it a moment later.
+        read_end, write_end, filler = full_non_blocking_pipe()
         try:
             process = subprocess.Popen(PROGRAM, stdin=subprocess.PIPE, stdout=write_end,
                                        stderr=subprocess.PIPE, start_new_session=True)
