@@ -34,6 +34,9 @@ import termios
 import time
 import unittest
 
+# The terminal's own helpers, shared with the key wait's tests beside this file.
+from key_wait_pty_test import is_raw, unread_bytes
+
 PROGRAM = os.environ["SOMMA_FRAZIONI"]
 STRACE = os.environ.get("SOMMA_STRACE", "strace")
 DEADLINE_SECONDS = 10
@@ -181,7 +184,7 @@ class TypedOnTheTerminal(Situation):
             key_typed = False
             while process.poll() is None and time.monotonic() < deadline:
                 collect_some(process, out, err)
-                if not key_typed and not termios.tcgetattr(slave)[3] & termios.ICANON:
+                if not key_typed and is_raw(slave):
                     os.write(master, b"k")
                     key_typed = True
             collect(process, out, err, max(0.0, deadline - time.monotonic()))
@@ -201,21 +204,6 @@ def collect_some(process, out, err):
     for fd in select.select([process.stdout, process.stderr], [], [], 0.005)[0]:
         chunk = os.read(fd.fileno(), 65536)
         (out if fd is process.stdout else err).append(chunk)
-
-
-def unread_bytes(slave):
-    """How many bytes typed on the terminal are still unread, counted in non-canonical mode (in
-    canonical mode the terminal counts only whole lines)."""
-    import fcntl
-    import struct
-    mode = termios.tcgetattr(slave)
-    counting = termios.tcgetattr(slave)
-    counting[3] &= ~termios.ICANON
-    termios.tcsetattr(slave, termios.TCSANOW, counting)
-    try:
-        return struct.unpack("i", fcntl.ioctl(slave, termios.FIONREAD, b"\0\0\0\0"))[0]
-    finally:
-        termios.tcsetattr(slave, termios.TCSANOW, mode)
 
 
 def calls_after_main(trace):

@@ -38,6 +38,19 @@ def is_raw(terminal: int) -> bool:
     return not termios.tcgetattr(terminal)[3] & termios.ICANON
 
 
+def unread_bytes(terminal: int) -> int:
+    """How many bytes typed on `terminal` are still waiting to be read. Counted in non-canonical
+    mode: in canonical mode the terminal only counts bytes up to the end of a line."""
+    mode = termios.tcgetattr(terminal)
+    counting = termios.tcgetattr(terminal)
+    counting[3] &= ~termios.ICANON
+    termios.tcsetattr(terminal, termios.TCSANOW, counting)
+    try:
+        return struct.unpack("i", fcntl.ioctl(terminal, termios.FIONREAD, b"\0\0\0\0"))[0]
+    finally:
+        termios.tcsetattr(terminal, termios.TCSANOW, mode)
+
+
 def echoed_on(master: int) -> bytes:
     """Whatever the terminal has shown since it was last read, once it has been quiet a moment."""
     shown = b""
@@ -133,16 +146,7 @@ class TerminalSession:
         return echoed_on(self.master)
 
     def unread_keys(self) -> int:
-        """How many bytes typed are still waiting to be read. Counted in non-canonical mode: in
-        canonical mode the terminal only counts bytes up to the end of a line."""
-        mode = termios.tcgetattr(self.slave)
-        counting = termios.tcgetattr(self.slave)
-        counting[3] &= ~termios.ICANON
-        termios.tcsetattr(self.slave, termios.TCSANOW, counting)
-        try:
-            return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0\0\0\0"))[0]
-        finally:
-            termios.tcsetattr(self.slave, termios.TCSANOW, mode)
+        return unread_bytes(self.slave)
 
     def assert_terminal_as_before(self):
         self.test.assertEqual(termios.tcgetattr(self.slave), self.mode_before)
