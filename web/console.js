@@ -171,7 +171,7 @@
       }
       if (this.unread.length > 0 || campo.value.length > 0) {
         this.unread = new Uint8Array(0);
-        campo.value = "";
+        emptyField();
         return Promise.resolve();
       }
       stato.textContent = WAITING_FOR_KEY;
@@ -270,9 +270,6 @@
   function startRun() {
     if (run) {
       run.over = true; // a run interrupted is left suspended where it waits, and forgotten
-      if (run.waitingForKey) {
-        run.keyPressed();
-      }
     }
     const thisRun = new Run();
     run = thisRun;
@@ -311,7 +308,7 @@
     if (control && event.key.toLowerCase() === "c" && !hasSelection()) {
       event.preventDefault();
       run.show("^C\n", "eco");
-      campo.value = "";
+      emptyField();
       startRun();
     } else if (control && event.key.toLowerCase() === "d") {
       event.preventDefault();
