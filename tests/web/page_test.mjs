@@ -40,6 +40,9 @@ const PROMPT_4 = "Inserisci il secondo denominatore:";
 const RESULT = "La somma delle frazioni inserite \u00e8:";
 const NOT_A_NUMBER = "Valore non valido: serve un numero intero (per esempio 12, -3 o 0x1A).";
 const INPUT_ENDED = "Errore: input terminato prima di leggere tutti e quattro i numeri.";
+// The line that follows four numbers given on one line: the other prompts, one after the other,
+// as a console shows them, and the result.
+const allAtOnce = (fraction) => `${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} ${fraction}`;
 
 // The screens the page exists for. A row runs on the devices where its outcome can differ.
 const DESKTOP = { name: "desktop", width: 1280, height: 800 };
@@ -154,6 +157,20 @@ class Pupil {
     await this.page.keyboard.down("Control");
     await this.page.keyboard.press("KeyV", { commands: ["Paste"] });
     await this.page.keyboard.up("Control");
+  }
+
+  // Text selected on the page (its heading), as a pupil selects it to copy; and none.
+  async selectHeading() {
+    await this.page.evaluate(() => {
+      const range = document.createRange();
+      range.selectNodeContents(document.querySelector("h1"));
+      window.getSelection().removeAllRanges();
+      window.getSelection().addRange(range);
+    });
+  }
+
+  async unselect() {
+    await this.page.evaluate(() => window.getSelection().removeAllRanges());
   }
 
   async touch(type, points) {
@@ -400,7 +417,7 @@ const ROWS = [
       // echoes them.
       await pupil.paste("1\n2\n1\n3\n");
       await pupil.waitForLines([`${PROMPT_1} 1`, "2", "1", "3",
-                                `${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} 5/6`]);
+                                allAtOnce("5/6")]);
     },
   },
   {
@@ -410,7 +427,7 @@ const ROWS = [
       await pupil.waitForLastLine(PROMPT_1);
       await pupil.insert("1 2 1 3");
       await pupil.page.keyboard.press("Enter");
-      await pupil.waitForLines([`${PROMPT_1} 1 2 1 3`, `${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} 5/6`]);
+      await pupil.waitForLines([`${PROMPT_1} 1 2 1 3`, allAtOnce("5/6")]);
       await pupil.expectKeyWait();
       await pupil.insert("ok");
       await pupil.waitForResultThenNextRun("5/6");
@@ -443,7 +460,7 @@ const ROWS = [
       await pupil.waitForLastLine(PROMPT_1);
       await pupil.insert("\u22121\u00a02\u2003\u20131 3");
       await pupil.page.keyboard.press("Enter");
-      await pupil.waitForLines([`${PROMPT_1} -1 2 -1 3`, `${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} -5/6`]);
+      await pupil.waitForLines([`${PROMPT_1} -1 2 -1 3`, allAtOnce("-5/6")]);
       await pupil.page.keyboard.press("KeyK");
       await pupil.waitForLastLine(PROMPT_1);
       await pupil.insert("\uff11\u{1F600}");
@@ -460,16 +477,11 @@ const ROWS = [
       const { width, height } = pupil.page.viewport();
       await pupil.swipe(width / 2, height / 2, 0, -80, 150);
       await pupil.swipe(width / 2, height / 2, 0, 0, 700);
-      await pupil.page.evaluate(() => {
-        const range = document.createRange();
-        range.selectNodeContents(document.querySelector("h1"));
-        window.getSelection().removeAllRanges();
-        window.getSelection().addRange(range);
-      });
+      await pupil.selectHeading();
       await pupil.tapMiddle();
       await sleep(STILL_WAITING_MS);
       assert.match(await pupil.shown(), /Premi un tasto/, "the wait ended without a tap");
-      await pupil.page.evaluate(() => window.getSelection().removeAllRanges());
+      await pupil.unselect();
       await pupil.tapMiddle();
       await pupil.waitForResultThenNextRun("5/6");
       // A tap on the page brings the field up, for a tablet's keyboard. (A moment later: two
@@ -521,7 +533,7 @@ const ROWS = [
     devices: [NARROWEST, PHONE, DESKTOP_ZOOMED],
     async play(pupil) {
       await playSum(pupil, "1 2 1 3");
-      await pupil.waitForLines([`${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} 5/6`]);
+      await pupil.waitForLines([allAtOnce("5/6")]);
       await pupil.expectKeyWait();
       const layout = await pupil.page.evaluate(() => {
         // Every word of the dialogue on one line: a word's characters share one line box.
@@ -630,16 +642,11 @@ const ROWS = [
       await pupil.waitForLastLine(PROMPT_1);
       await pupil.enter("1");
       await pupil.waitForLastLine(PROMPT_2);
-      await pupil.page.evaluate(() => {
-        const range = document.createRange();
-        range.selectNodeContents(document.querySelector("h1"));
-        window.getSelection().removeAllRanges();
-        window.getSelection().addRange(range);
-      });
+      await pupil.selectHeading();
       await pupil.control("C");
       await sleep(STILL_WAITING_MS);
       assert.equal(consoleLines(await pupil.shown()).at(-1), PROMPT_2, "Ctrl+C did not copy");
-      await pupil.page.evaluate(() => window.getSelection().removeAllRanges());
+      await pupil.unselect();
       await pupil.control("C");
       await pupil.waitForLines([`${PROMPT_2} ^C`, PROMPT_1]);
     },
@@ -650,13 +657,13 @@ const ROWS = [
     async play(pupil) {
       for (let run = 1; run <= 21; ++run) {
         await playSum(pupil, `${run} 1 0 1`);
-        await pupil.waitForLines([`${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} ${run}/1`]);
+        await pupil.waitForLines([allAtOnce(`${run}/1`)]);
         await pupil.page.keyboard.press("KeyK");
       }
       await pupil.waitForLastLine(PROMPT_1);
       const results = consoleLines(await pupil.shown()).filter((line) => line.includes(RESULT));
       // The run under way is the twentieth.
-      assert.deepEqual(results, Array.from({ length: 19 }, (_, i) => `${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} ${i + 3}/1`));
+      assert.deepEqual(results, Array.from({ length: 19 }, (_, i) => allAtOnce(`${i + 3}/1`)));
     },
   },
   {
@@ -665,7 +672,7 @@ const ROWS = [
     async play(pupil) {
       for (let run = 1; run <= 3; ++run) {
         await playSum(pupil, "1 2 1 3");
-        await pupil.waitForLines([`${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} 5/6`]);
+        await pupil.waitForLines([allAtOnce("5/6")]);
         await pupil.page.keyboard.press("KeyK");
       }
       await pupil.waitForLastLine(PROMPT_1);
@@ -702,7 +709,7 @@ const ROWS = [
       await site.stop();
       await pupil.page.reload();
       await playSum(pupil, "1 2 1 3");
-      await pupil.waitForLines([`${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} 5/6`]);
+      await pupil.waitForLines([allAtOnce("5/6")]);
       const firstVersion = await pupil.caches();
       assert.equal(firstVersion.length, 1);
 
@@ -746,7 +753,7 @@ const ROWS = [
     devices: [DESKTOP],
     async play(pupil) {
       await playSum(pupil, "1 2 1 3");
-      await pupil.waitForLines([`${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} 5/6`]);
+      await pupil.waitForLines([allAtOnce("5/6")]);
       assert.deepEqual(pupil.console, []);
       assert.deepEqual(await pupil.page.evaluate(async () =>
         (await navigator.serviceWorker?.getRegistrations?.().catch(() => []))?.length ?? 0), 0);
