@@ -13,10 +13,27 @@
 # makes each run a new instance of it (Module.instantiateWasm): the page loads it as a script in
 # base64, node reads the file (tests/web/run_in_node.mjs). An instance needs little memory: the
 # dialogue's stack is shallow and its buffers small.
-target_link_options(somma-frazioni PRIVATE -sSINGLE_FILE=0 -sASYNCIFY=1 -sMODULARIZE=1
-                    -sEXPORT_NAME=createSommaFrazioni -sENVIRONMENT=web,node -sINVOKE_RUN=0
-                    -sEXPORTED_RUNTIME_METHODS=ccall -sTOTAL_STACK=256KB
-                    -sINITIAL_MEMORY=1MB)
+# A build folder configured when the web preset built everything with SIMD keeps that in its
+# cache, and the program without SIMD would then have it too, and load nowhere it is meant for.
+if(CMAKE_CXX_FLAGS MATCHES "-msimd128")
+  message(FATAL_ERROR "CMAKE_CXX_FLAGS holds -msimd128, from an older web preset: the program "
+                      "without SIMD would have it too. Configure in a new folder (remove "
+                      "${CMAKE_BINARY_DIR}).")
+endif()
+set(web_program_link_options -sSINGLE_FILE=0 -sASYNCIFY=1 -sMODULARIZE=1
+    -sEXPORT_NAME=createSommaFrazioni -sENVIRONMENT=web,node -sINVOKE_RUN=0
+    -sEXPORTED_RUNTIME_METHODS=ccall -sTOTAL_STACK=256KB -sINITIAL_MEMORY=1MB)
+target_link_options(somma-frazioni PRIVATE ${web_program_link_options})
+
+# The same program without SIMD, for the engines that have none (a processor without SSE4.1,
+# Safari before 16.4), where the module above does not even load: the page asks the browser
+# whether it validates a few bytes of SIMD, and loads one or the other. Nothing but its search
+# differs (src/arithmetic/search_variants_wasm_scalar.cpp).
+add_arithmetic_and_dialogue(_without_simd src/arithmetic/search_variants_wasm_scalar.cpp)
+add_executable(somma-frazioni-without-simd src/dialogue/main.cpp)
+target_link_libraries(somma-frazioni-without-simd PRIVATE dialogue_without_simd console_io
+                                                          somma_warnings)
+target_link_options(somma-frazioni-without-simd PRIVATE ${web_program_link_options})
 
 # The page, gathered (cmake/gather-web-page.mjs): what web/ holds, the icons, the program, and
 # the service worker that keeps them all for offline use.
@@ -28,7 +45,7 @@ find_program(SOMMA_NODE NAMES node nodejs REQUIRED)
 add_custom_command(OUTPUT ${SOMMA_PAGE_DIR}/service-worker.js
                    COMMAND ${SOMMA_NODE} ${somma_page_gatherer} ${PROJECT_SOURCE_DIR}
                            $<TARGET_FILE_DIR:somma-frazioni> ${SOMMA_PAGE_DIR} ${PROJECT_VERSION}
-                   DEPENDS somma-frazioni ${somma_page_gatherer} ${somma_page_sources}
+                   DEPENDS somma-frazioni somma-frazioni-without-simd ${somma_page_gatherer} ${somma_page_sources}
                            ${PROJECT_SOURCE_DIR}/packaging/icons/io.github.somma_frazioni.SommaFrazioni.svg
                    COMMENT "Gathering the web page"
                    VERBATIM)

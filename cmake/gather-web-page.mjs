@@ -4,8 +4,9 @@
 //     node gather-web-page.mjs SOURCE_DIR PROGRAM_DIR PAGE_DIR VERSION
 //
 // - the page's own files (web/), the icon and the app icons (packaging/icons);
-// - the program: its JavaScript, and its WebAssembly as a script of its own, in base64 (a page
-//   opened from a folder, file://, may load scripts beside it but fetch nothing);
+// - the program, with SIMD and without: its JavaScript, and its WebAssembly as a script of its
+//   own, in base64 (a page opened from a folder, file://, may load scripts beside it but fetch
+//   nothing);
 // - the service worker, with the name of its cache (the version and a hash of every other file)
 //   and each file's SHA-256 written in.
 // The same inputs give the same bytes, as every package must.
@@ -26,11 +27,14 @@ for (const name of readdirSync(join(icons, "web"))) {
   copyFileSync(join(icons, "web", name), join(page, name));
 }
 
-copyFileSync(join(program, "somma-frazioni.js"), join(page, "somma-frazioni.js"));
-const wasm = readFileSync(join(program, "somma-frazioni.wasm")).toString("base64");
-writeFileSync(join(page, "somma-frazioni-wasm.js"),
-              "// The program's WebAssembly, in base64: web/console.js compiles it once a page.\n" +
-              `self.sommaFrazioniWasm = "${wasm}";\n`);
+// Each program: with SIMD, and without it for the browsers that have none (web/console.js picks).
+for (const name of ["somma-frazioni", "somma-frazioni-without-simd"]) {
+  copyFileSync(join(program, `${name}.js`), join(page, `${name}.js`));
+  const wasm = readFileSync(join(program, `${name}.wasm`)).toString("base64");
+  writeFileSync(join(page, `${name}-wasm.js`),
+                "// The program's WebAssembly, in base64: web/console.js compiles it once a page.\n" +
+                `self.sommaFrazioniWasm = "${wasm}";\n`);
+}
 
 const files = {};
 for (const name of readdirSync(page).sort()) {

@@ -314,6 +314,25 @@ template <typename Kernel, std::size_t kRegisters, std::uint32_t kIterationsPerC
     return position;
 }
 
+// Whole iterations skipped by `kSkipSome` called again and again, each call bounded to
+// `kCandidatesPerCall` candidates, until one stops short (at a common multiple, or at the bound).
+// For engines that compile a function first with a quick baseline compiler and optimise it in
+// the background once it runs hot (WebAssembly in a browser): a call under way goes on in the
+// code it began in, so a search of two billion candidates in one call would run to its end in
+// baseline code, at half the speed. Made of short calls, all but the first few run optimised.
+// `kSkipSome` must not be inlined here, or there would be one call again.
+template <SkipIterations kSkipSome, std::uint32_t kCandidatesPerCall>
+SearchPosition skip_iterations_in_calls(SearchPosition position, const Denominator& larger,
+                                        const Denominator& smaller) {
+    for (;;) {
+        const SearchPosition reached = kSkipSome(position, larger, smaller);
+        if (reached.candidate - position.candidate != kCandidatesPerCall) {
+            return reached;
+        }
+        position = reached;
+    }
+}
+
 // One compiled form of the search.
 using SearchFunction = std::optional<std::int32_t> (*)(std::uint32_t larger, std::uint32_t smaller);
 

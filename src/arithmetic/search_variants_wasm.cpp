@@ -1,7 +1,8 @@
-// The search in WebAssembly, built with its 128-bit SIMD (-msimd128), which every browser that
-// runs the page has: a kernel for it, with intrinsics, under the loop that every register variant
-// shares (skip_iterations_in_registers); and plain C++ for the same target, which the compiler
-// vectorises as it can.
+// The search in WebAssembly with its 128-bit SIMD (-msimd128): a kernel for it, with intrinsics,
+// under the loop that every register variant shares (skip_iterations_in_registers); and plain C++
+// for the same target, which the compiler vectorises as it can. A module with any SIMD in it does
+// not even load where the engine has none (a processor without SSE4.1, an older browser): the
+// page then loads the program built without it, whose search is search_variants_wasm_scalar.cpp.
 //
 // WebAssembly's shifts move every lane of a vector by one count, as SSE2's do, so a word's bits
 // are made as the SSE2 kernel makes them: 2^gap is the float whose exponent field is gap + 127,
@@ -100,12 +101,10 @@ struct MultipliedWords {
     }
 };
 
-// A browser's engine compiles WebAssembly first with a quick baseline compiler, and optimises a
-// function in the background once it has run hot; a call under way goes on in the code it began
-// in. A search of two billion candidates in one call would run to its end in baseline code, at
-// half the speed: it is made of calls of this many iterations each (two million candidates), so
-// that all but the first few run optimised.
+// Two million candidates a call (see skip_iterations_in_calls).
 constexpr std::uint32_t kIterationsPerCall = 4096;
+constexpr std::uint32_t kCandidatesPerCall =
+    kIterationsPerCall * kWordBits * Simd128::kWords * kSimd128Vectors;
 
 [[gnu::noinline]] SearchPosition skip_some_iterations_simd128(SearchPosition position,
                                                               const Denominator& larger,
@@ -120,23 +119,11 @@ constexpr std::uint32_t kIterationsPerCall = 4096;
         position, larger, smaller, words);
 }
 
-SearchPosition skip_iterations_simd128(SearchPosition position, const Denominator& larger,
-                                       const Denominator& smaller) {
-    constexpr std::uint32_t kCandidatesPerCall =
-        kIterationsPerCall * kWordBits * Simd128::kWords * kSimd128Vectors;
-    for (;;) {
-        const SearchPosition reached = skip_some_iterations_simd128(position, larger, smaller);
-        // Stopped short: at a common multiple, or at the bound.
-        if (reached.candidate - position.candidate != kCandidatesPerCall) {
-            return reached;
-        }
-        position = reached;
-    }
-}
-
 [[gnu::flatten]] std::optional<std::int32_t> search_simd128(std::uint32_t larger,
                                                             std::uint32_t smaller) {
-    return search_by_iterations<skip_iterations_simd128>(larger, smaller);
+    return search_by_iterations<
+        skip_iterations_in_calls<skip_some_iterations_simd128, kCandidatesPerCall>>(larger,
+                                                                                    smaller);
 }
 
 // ---------------------------------------------------------------------------------------------
