@@ -21,9 +21,21 @@
 
   const KEPT_RUNS = 20;
   const WAITING_FOR_KEY = "Premi un tasto o tocca la pagina per una nuova somma.";
-  const NO_WEBASSEMBLY_SIMD =
-    "Questo browser non pu\u00f2 eseguire il programma: serve WebAssembly con SIMD " +
-    "(Chrome o Edge 91 o successivi, Firefox 89, Safari 16.4).";
+  // What went wrong, when the program cannot run, and what to do about it.
+  const NO_WEBASSEMBLY =
+    "Questo browser non esegue WebAssembly, che serve al programma: forse \u00e8 disattivato " +
+    "nelle impostazioni del browser, dalla modalit\u00e0 di isolamento (Lockdown Mode) di iPad " +
+    "e iPhone o dalle regole della scuola. Chiedi di riattivarlo, o apri la pagina con un " +
+    "altro browser.";
+  const ASK_WHOEVER_PUT_IT_THERE =
+    "Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server: " +
+    "forse la cartella non \u00e8 stata copiata tutta.";
+  const fileNotLoaded = (name) =>
+    `Non \u00e8 stato possibile caricare il file ${name} del programma. ${ASK_WHOEVER_PUT_IT_THERE}`;
+  const fileDamaged = (name) =>
+    `Il file ${name} del programma \u00e8 incompleto o danneggiato. ${ASK_WHOEVER_PUT_IT_THERE}`;
+  const PROGRAM_STOPPED =
+    "Il programma si \u00e8 fermato per un errore inatteso. Ricarica la pagina per ricominciare.";
   // A tap: the pointer lifted within this distance and time of where it went down.
   const TAP_DISTANCE_PX = 10;
   const TAP_MS = 500;
@@ -193,12 +205,23 @@
     }
   }
 
-  function loadScript(source) {
+  // Why the program cannot run, in words for whoever is at the page (see the messages above).
+  class PageFailure extends Error {}
+
+  // Loads a script beside the page; it must define `definedName` (a script cut short by a copy that
+  // stopped half way defines nothing, though it loads).
+  function loadScript(name, definedName) {
     return new Promise((loaded, failed) => {
       const script = document.createElement("script");
-      script.src = source;
-      script.onload = loaded;
-      script.onerror = failed;
+      script.src = name;
+      script.onload = () => {
+        if (self[definedName] === undefined) {
+          failed(new PageFailure(fileDamaged(name)));
+        } else {
+          loaded();
+        }
+      };
+      script.onerror = () => failed(new PageFailure(fileNotLoaded(name)));
       document.head.append(script);
     });
   }
@@ -215,20 +238,60 @@
     });
   }
 
+  // The smallest module with a SIMD instruction (one function that splats 0 into a vector).
+  // Engines without SIMD (V8 and SpiderMonkey on a processor without SSE4.1, Safari before 16.4)
+  // refuse it, as they would refuse the whole program built with SIMD.
+  const SIMD_PROBE = Uint8Array.of(
+    0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, // "\0asm", version 1
+    0x01, 0x05, 0x01, 0x60, 0x00, 0x01, 0x7b, // types: () -> v128
+    0x03, 0x02, 0x01, 0x00, // one function of that type
+    0x0a, 0x08, 0x01, 0x06, 0x00, 0x41, 0x00, 0xfd, 0x0f, 0x0b); // i32.const 0, i8x16.splat
+
+  // Which program this browser runs: the one with SIMD where its WebAssembly validates, else the
+  // one without. What the browser says it can do decides, never its name or version.
+  function programForThisBrowser() {
+    if (typeof WebAssembly !== "object" || typeof WebAssembly.validate !== "function") {
+      throw new PageFailure(NO_WEBASSEMBLY);
+    }
+    return WebAssembly.validate(SIMD_PROBE) ? "somma-frazioni" : "somma-frazioni-without-simd";
+  }
+
   // The program, loaded once the page's heading and instructions are on the screen: its
   // JavaScript, and its WebAssembly as a script in base64 (a page opened from a folder may load
   // scripts beside it, but fetch nothing). The WebAssembly is compiled once for the page: each run
-  // is a new instance of it, and leaves nothing behind when it ends. Rejects where the browser
-  // cannot run it (no SIMD).
+  // is a new instance of it, and leaves nothing behind when it ends. Rejects with a PageFailure
+  // that says why it cannot run.
   let compiledProgram = null;
+  let programCompiled = false; // until then, what goes wrong is the loading's to tell
   function compileProgram() {
-    compiledProgram ??= afterFirstPaint()
-      .then(() => Promise.all([loadScript("somma-frazioni.js"), loadScript("somma-frazioni-wasm.js")]))
-      .then(() => {
-        const base64 = self.sommaFrazioniWasm;
-        self.sommaFrazioniWasm = undefined; // the bytes are needed this once
-        return WebAssembly.compile(bytesOfBase64(base64));
+    if (compiledProgram === null) {
+      compiledProgram = afterFirstPaint().then(() => {
+        const program = programForThisBrowser();
+        const wasmScript = `${program}-wasm.js`;
+        return Promise.all([loadScript(`${program}.js`, "createSommaFrazioni"),
+                            loadScript(wasmScript, "sommaFrazioniWasm")])
+          .then(() => {
+            const base64 = self.sommaFrazioniWasm;
+            self.sommaFrazioniWasm = undefined; // the bytes are needed this once
+            let bytes;
+            try {
+              bytes = bytesOfBase64(base64);
+            } catch (error) {
+              throw new PageFailure(fileDamaged(wasmScript));
+            }
+            return WebAssembly.compile(bytes).catch((error) => {
+              // The module that this browser validates the kind of, refused: its bytes are not
+              // the program's, or the engine may not compile (a policy that turns it off).
+              throw new PageFailure(error instanceof WebAssembly.CompileError
+                ? fileDamaged(wasmScript) : NO_WEBASSEMBLY);
+            });
+          })
+          .then((module) => {
+            programCompiled = true;
+            return module;
+          });
       });
+    }
     return compiledProgram;
   }
 
@@ -244,30 +307,60 @@
     return bytes;
   }
 
-  // A new instance of the program, talking to `thisRun`.
-  function startProgram(thisRun) {
-    return createSommaFrazioni({
-      sommaConsole: {
-        read: (size) => thisRun.read(size),
-        write: (stream, bytes) => thisRun.write(stream, bytes),
-        waitForKey: () => thisRun.waitForKey(),
-      },
-      noInitialRun: true,
-      instantiateWasm(imports, receiveInstance) {
-        compileProgram()
-          .then((module) => WebAssembly.instantiate(module, imports)
-            .then((instance) => receiveInstance(instance, module)))
-          .catch(() => {
-            stato.textContent = NO_WEBASSEMBLY_SIMD;
-          });
-        return {}; // the exports come later, through receiveInstance
-      },
+  // A new instance of the program, talking to `consoleFunctions` (read, write, waitForKey), once
+  // the module is compiled.
+  function startProgram(consoleFunctions) {
+    return new Promise((started, failed) => {
+      createSommaFrazioni({
+        sommaConsole: consoleFunctions,
+        noInitialRun: true,
+        onAbort: () => showFailure(new PageFailure(PROGRAM_STOPPED)),
+        instantiateWasm(imports, receiveInstance) {
+          compileProgram()
+            .then((module) => WebAssembly.instantiate(module, imports)
+              .then((instance) => receiveInstance(instance, module)))
+            .catch(failed);
+          return {}; // the exports come later, through receiveInstance
+        },
+      }).then(started, failed);
     });
   }
+
+  // Where the program cannot run, or has stopped: the page says why, and what to do, in place of
+  // the state line; the run is over. The first failure is the one that tells.
+  let failed = false;
+  function showFailure(error) {
+    if (failed) {
+      return;
+    }
+    failed = true;
+    if (run) {
+      run.over = true;
+    }
+    stato.textContent = error instanceof PageFailure ? error.message : PROGRAM_STOPPED;
+    stato.classList.add("failure");
+    keepInView();
+  }
+
+  // The program stopping unexpectedly once it runs: a trap after it has been resumed from a wait
+  // rejects no promise of the page's, but is an error of the page.
+  window.addEventListener("error", (event) => {
+    if (programCompiled) {
+      showFailure(event.error);
+    }
+  });
+  window.addEventListener("unhandledrejection", (event) => {
+    if (programCompiled) {
+      showFailure(event.reason);
+    }
+  });
 
   let run = null;
 
   function startRun() {
+    if (failed) {
+      return;
+    }
     if (run) {
       run.over = true; // a run interrupted is left suspended where it waits, and forgotten
     }
@@ -278,24 +371,86 @@
       registro.firstElementChild.remove();
     }
     keepInView();
-    compileProgram().then(() => startProgram(thisRun)).then((program) => {
+    compileProgram().then(() => startProgram({
+      read: (size) => thisRun.read(size),
+      write: (stream, bytes) => thisRun.write(stream, bytes),
+      waitForKey: () => thisRun.waitForKey(),
+    })).then((program) => {
       // Resolves once main() has returned: the run is over, as a console window closes.
-      return program.ccall("main", "number", ["number", "number"], [0, 0], { async: true });
+      const ended = program.ccall("main", "number", ["number", "number"], [0, 0], { async: true });
+      whenIdle(warmUpOnce);
+      return ended;
     }).then(() => {
       if (run === thisRun) {
         startRun();
       }
-    }, () => {
-      stato.textContent = NO_WEBASSEMBLY_SIMD;
-    });
+    }, showFailure);
+  }
+
+  // Once the page has nothing else to do (a moment later where the browser cannot say when).
+  function whenIdle(task) {
+    if (typeof requestIdleCallback === "function") {
+      requestIdleCallback(task, { timeout: 1000 });
+    } else {
+      setTimeout(task, 50);
+    }
+  }
+
+  // The first sum as quick as the later ones. An engine runs a function first as a quick
+  // baseline compiler made it, and optimises it only once it has run a while; the module's code
+  // is shared by all its instances. So a short search, in an instance of its own that nobody
+  // sees, while the page waits for the first answer, gets the search optimised before a pupil's
+  // first sum needs it: about 100 million candidates, a few milliseconds.
+  const WARM_UP_INPUT = "1 10007 1 10009\n";
+  let warmedUp = false;
+  function warmUpOnce() {
+    if (warmedUp) {
+      return;
+    }
+    warmedUp = true;
+    let input = Uint8Array.from(WARM_UP_INPUT, (character) => character.charCodeAt(0));
+    startProgram({
+      read: (size) => {
+        const bytes = input.subarray(0, size);
+        input = input.subarray(bytes.length);
+        return Promise.resolve(bytes);
+      },
+      write: () => {},
+      waitForKey: () => Promise.resolve(),
+    }).then((program) => program.ccall("main", "number", ["number", "number"], [0, 0],
+                                       { async: true }))
+      .catch(() => {
+        // Only the first sum is slower without it.
+      });
   }
 
   // Keys. While the run waits for its closing key, any key but a modifier alone (or Tab) is
   // that key, wherever the focus is, and is not typed into the field: neither as it is pressed
   // nor as the text that an on-screen keyboard inserts after it (a key code 229, then the text).
+  //
+  // The browser's own shortcuts with Ctrl or Cmd (print, find, zoom, reload, a new tab, copy with
+  // text selected, paste) do what the browser does, at every moment: they are no key press.
+  // Ctrl+C with nothing selected and Ctrl+D are the console's own.
   let keyHeld = false; // the key that ended the wait, until it is released
   let textTaken = false; // text that ended the wait, until it has been inserted
+  function isBrowserShortcut(event) {
+    if (event.metaKey) {
+      return true; // Cmd on a Mac
+    }
+    if (!event.ctrlKey || event.altKey) {
+      return false; // Ctrl+Alt is AltGr on Windows: a character
+    }
+    const key = event.key.toLowerCase();
+    return key === "c" ? hasSelection() : key !== "d";
+  }
   document.addEventListener("keydown", (event) => {
+    if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "v" &&
+        document.activeElement !== campo) {
+      campo.focus(); // a paste goes where the line is typed, wherever the page was clicked
+    }
+    if (isBrowserShortcut(event)) {
+      return;
+    }
     if (run.waitingForKey) {
       if (!NOT_A_KEY_PRESS.has(event.key)) {
         event.preventDefault();
@@ -304,8 +459,8 @@
       }
       return;
     }
-    const control = event.ctrlKey && !event.altKey && !event.metaKey;
-    if (control && event.key.toLowerCase() === "c" && !hasSelection()) {
+    const control = event.ctrlKey && !event.altKey;
+    if (control && event.key.toLowerCase() === "c") {
       event.preventDefault();
       run.show("^C\n", "eco");
       emptyField();
