@@ -5,12 +5,18 @@
 // taps, a paste, a resize or a rotation) and reads back what the page shows: its visible text
 // and its accessibility tree, never its internals.
 //
-//     node page_test.mjs PAGE_FOLDER [--smoke]
+//     node page_test.mjs PAGE_FOLDER [--smoke] [--only=TEXT] [--engine=TEXT]
 //
 // Without --smoke: every row, from the server, and the smoke rows from the folder. With --smoke
 // (the zip's check): the smoke rows from both. SOMMA_NODE_MODULES names the node_modules that
 // hold puppeteer-core and axe-core, SOMMA_CHROMIUM the browser. Every request the page makes
 // must stay among its own files. The time from opening the page to its first prompt is reported.
+//
+// Each row runs in Chromium, and also in the engines it names (`engines`): Chromium as on a
+// processor without SSE4.1, where WebAssembly has no SIMD (as on an old lab PC, or in Safari
+// before 16.4), and Chromium with no WebAssembly at all (as where a school's policy or Lockdown
+// Mode turns it off). One engine after the other: rows with windows of 30 ms and 300 ms would
+// flake side by side.
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { createRequire } from "node:module";
@@ -26,6 +32,8 @@ const pageFolder = resolve(process.argv[2]);
 const smokeOnly = process.argv.includes("--smoke");
 // --only=TEXT: the rows whose name holds TEXT, alone (to try a row by itself).
 const only = process.argv.find((argument) => argument.startsWith("--only="))?.slice(7);
+// --engine=TEXT: the engines whose name holds TEXT, alone.
+const engineFilter = process.argv.find((argument) => argument.startsWith("--engine="))?.slice(9);
 const nodeModules = process.env.SOMMA_NODE_MODULES;
 const axeSource = createRequire(join(resolve(nodeModules), "_")).resolve("axe-core/axe.min.js");
 
@@ -57,6 +65,24 @@ const TABLET_LANDSCAPE = { ...TABLET, name: "tablet, landscape", width: 1080, he
 // The desktop at 200% zoom: the same window, half as many CSS pixels across.
 const DESKTOP_ZOOMED = { ...DESKTOP, name: "desktop at 200%", width: 640, height: 400,
                          deviceScaleFactor: 2 };
+
+// The engines, each a browser of its own; `program` is the program's WebAssembly that the page
+// must load there.
+const CHROMIUM = { name: "Chromium", arguments: [], program: "somma-frazioni-wasm.js" };
+const WITHOUT_SSE4_1 = { name: "Chromium without SSE4.1", arguments: ["--js-flags=--no-enable-sse4-1"],
+                         program: "somma-frazioni-without-simd-wasm.js" };
+const WITHOUT_WEBASSEMBLY = { name: "Chromium without WebAssembly", arguments: ["--js-flags=--jitless"],
+                              program: null };
+const ENGINES = [CHROMIUM, WITHOUT_SSE4_1, WITHOUT_WEBASSEMBLY];
+// The engines where the program runs, and so where a dialogue's outcome can differ.
+const RUNNING_ENGINES = [CHROMIUM, WITHOUT_SSE4_1];
+
+const PROGRAM_FILES = ["somma-frazioni.js", "somma-frazioni-wasm.js", "somma-frazioni-without-simd.js",
+                       "somma-frazioni-without-simd-wasm.js"];
+const FILE_NOT_LOADED = /Non è stato possibile caricare il file (\S+) del programma\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server/;
+const FILE_DAMAGED = /Il file (\S+) del programma è incompleto o danneggiato\. Ricarica la pagina/;
+const NO_WEBASSEMBLY = /Questo browser non esegue WebAssembly, che serve al programma: forse è disattivato/;
+const PROGRAM_STOPPED = "Il programma si è fermato per un errore inatteso. Ricarica la pagina per ricominciare.";
 
 const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
 
@@ -152,11 +178,47 @@ class Pupil {
     await this.page.keyboard.up("Control");
   }
 
-  async paste(text) {
+  // A key pressed with `modifier` held: "Control", or "Meta" (Cmd on a Mac).
+  async chord(modifier, key, options = {}) {
+    await this.page.keyboard.down(modifier);
+    await this.page.keyboard.press(key, options);
+    await this.page.keyboard.up(modifier);
+  }
+
+  async paste(text, modifier = "Control") {
     await this.page.evaluate((pasted) => navigator.clipboard.writeText(pasted), text);
-    await this.page.keyboard.down("Control");
-    await this.page.keyboard.press("KeyV", { commands: ["Paste"] });
-    await this.page.keyboard.up("Control");
+    await this.chord(modifier, "KeyV", { commands: ["Paste"] });
+  }
+
+  // From now on, what each copy carries: the text selected when the page is asked to copy.
+  async recordCopies() {
+    await this.page.evaluate(() => {
+      window.copiedTexts = [];
+      document.addEventListener("copy", () => window.copiedTexts.push(String(window.getSelection())));
+    });
+  }
+
+  async copiedTexts() {
+    return this.page.evaluate(() => window.copiedTexts);
+  }
+
+  // The text that the page shows holding `text`, selected, as a pupil selects it to copy it.
+  async selectShown(text) {
+    await this.page.evaluate((wanted) => {
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const at = node.data.indexOf(wanted);
+        if (at >= 0) {
+          const range = document.createRange();
+          range.setStart(node, at);
+          range.setEnd(node, at + wanted.length);
+          window.getSelection().removeAllRanges();
+          window.getSelection().addRange(range);
+          return;
+        }
+      }
+      throw new Error(`no ${wanted} shown`);
+    }, text);
   }
 
   // Text selected on the page (its heading), as a pupil selects it to copy; and none.
@@ -295,9 +357,14 @@ const ROWS = [
   {
     name: "a refused denominator, a word that is no number, the result, then a key for the next",
     smoke: true,
+    engines: RUNNING_ENGINES,
     devices: [DESKTOP],
-    async play(pupil) {
+    async play(pupil, device, scheme, site, engine) {
       await pupil.waitForLastLine(PROMPT_1);
+      // The program this engine can run, and not the other.
+      const programs = pupil.requests.map((url) => url.slice(url.lastIndexOf("/") + 1))
+        .filter((name) => name.endsWith("-wasm.js"));
+      assert.deepEqual(programs, [engine.program]);
       for (const [answer, prompt] of [["1", PROMPT_2], ["-4", PROMPT_2], ["2", PROMPT_3],
                                       ["abc", PROMPT_3], ["1", PROMPT_4]]) {
         await pupil.enter(answer);
@@ -393,6 +460,7 @@ const ROWS = [
   },
   {
     name: "a key pressed while the longest search runs: the result stays",
+    engines: RUNNING_ENGINES,
     devices: [DESKTOP],
     async play(pupil) {
       await pupil.waitForLastLine(PROMPT_1);
@@ -455,6 +523,7 @@ const ROWS = [
   },
   {
     name: "characters beyond Windows-1252: a minus sign, a dash, a space, and others",
+    engines: RUNNING_ENGINES,
     devices: [DESKTOP],
     async play(pupil) {
       await pupil.waitForLastLine(PROMPT_1);
@@ -632,6 +701,7 @@ const ROWS = [
   {
     name: "Ctrl+D on an empty line ends the input; Ctrl+C ends the run, unless text is selected",
     smoke: true,
+    engines: RUNNING_ENGINES,
     devices: [DESKTOP],
     async play(pupil) {
       await pupil.waitForLastLine(PROMPT_1);
@@ -702,6 +772,7 @@ const ROWS = [
     name: "after one visit, the page opens and runs with the server gone; a new version whole",
     ownServer: true,
     smoke: true,
+    engines: RUNNING_ENGINES,
     devices: [TABLET],
     async play(pupil, device, scheme, site) {
       await pupil.waitForLastLine(PROMPT_1);
@@ -750,6 +821,7 @@ const ROWS = [
     name: "from its folder: no worker tried, nothing logged",
     folder: true,
     smoke: true,
+    engines: RUNNING_ENGINES,
     devices: [DESKTOP],
     async play(pupil) {
       await playSum(pupil, "1 2 1 3");
@@ -759,11 +831,113 @@ const ROWS = [
         (await navigator.serviceWorker?.getRegistrations?.().catch(() => []))?.length ?? 0), 0);
     },
   },
+  {
+    name: "copy with text selected, and the browser's own shortcuts, are no closing key",
+    engines: RUNNING_ENGINES,
+    devices: [DESKTOP],
+    async play(pupil) {
+      await pupil.recordCopies();
+      await playSum(pupil, "1 2 1 3");
+      const waiting = consoleLines(await pupil.expectKeyWait());
+      const result = `${RESULT} 5/6`;
+      await pupil.selectShown(result);
+      await pupil.chord("Control", "KeyC", { commands: ["Copy"] });
+      await pupil.chord("Meta", "KeyC", { commands: ["Copy"] });
+      // Print, find, zoom in, out and back (a whiteboard's), with Ctrl and with Cmd.
+      for (const modifier of ["Control", "Meta"]) {
+        for (const key of ["KeyP", "KeyF", "Equal", "Minus", "Digit0"]) {
+          await pupil.chord(modifier, key);
+        }
+      }
+      await sleep(STILL_WAITING_MS);
+      assert.deepEqual(await pupil.copiedTexts(), [result, result], "the selection was not copied");
+      const shown = await pupil.shown();
+      assert.match(shown, /Premi un tasto/, "a shortcut ended the key wait");
+      assert.deepEqual(consoleLines(shown), waiting);
+      // Plain keys still end it, the selection or not.
+      await pupil.page.keyboard.press("Escape");
+      await pupil.waitForResultThenNextRun("5/6");
+      // Cmd+V pastes into the field as Ctrl+V does, wherever the focus was.
+      await pupil.page.evaluate(() => document.activeElement.blur());
+      await pupil.paste("7 8", "Meta");
+      assert.equal((await pupil.focusedTextField())?.value, "7 8");
+    },
+  },
+  {
+    name: "a file of the program missing, then cut short: the page names it, and what to do",
+    ownServer: true,
+    engines: RUNNING_ENGINES,
+    devices: [DESKTOP],
+    expectsMissingFiles: true,
+    expectsErrors: true,
+    prepare(site) {
+      site.edit(Object.fromEntries(PROGRAM_FILES.filter((name) => name.endsWith("-wasm.js"))
+        .map((name) => [name, null])));
+    },
+    async play(pupil, device, scheme, site, engine) {
+      let shown = await pupil.waitFor((text) => FILE_NOT_LOADED.test(text), "the missing file");
+      assert.equal(shown.match(FILE_NOT_LOADED)[1], engine.program);
+      assert.doesNotMatch(shown, /SIMD|Inserisci/);
+      // Half copied: the script ends in the middle of the program.
+      site.edit(Object.fromEntries(PROGRAM_FILES.filter((name) => name.endsWith("-wasm.js"))
+        .map((name) => [name, (text) => text.slice(0, text.length / 2)])));
+      await pupil.page.reload();
+      shown = await pupil.waitFor((text) => FILE_DAMAGED.test(text), "the file cut short");
+      assert.equal(shown.match(FILE_DAMAGED)[1], engine.program);
+      assert.doesNotMatch(shown, /SIMD|Inserisci|inatteso/);
+    },
+  },
+  {
+    name: "WebAssembly turned off: the page says so, and what to do",
+    engines: [WITHOUT_WEBASSEMBLY],
+    devices: [DESKTOP],
+    async play(pupil) {
+      const shown = await pupil.waitFor((text) => NO_WEBASSEMBLY.test(text), "why it cannot run");
+      assert.doesNotMatch(shown, /SIMD|Inserisci/);
+    },
+  },
+  {
+    name: "the program stopping unexpectedly in the middle of a run: the page says so",
+    devices: [DESKTOP],
+    expectsErrors: true,
+    // Every function that the page gives the program fails once told to, as a fault of the
+    // program's own would surface once it has been resumed.
+    beforeLoading: () => {
+      const instantiate = WebAssembly.instantiate;
+      WebAssembly.instantiate = (module, imports) => {
+        const failing = {};
+        for (const [space, functions] of Object.entries(imports)) {
+          failing[space] = {};
+          for (const [name, value] of Object.entries(functions)) {
+            failing[space][name] = typeof value !== "function" ? value : (...args) => {
+              if (window.failTheProgram) {
+                throw new WebAssembly.RuntimeError("unreachable (injected)");
+              }
+              return value(...args);
+            };
+          }
+        }
+        return instantiate.call(WebAssembly, module, failing);
+      };
+    },
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.page.evaluate(() => {
+        window.failTheProgram = true;
+      });
+      await pupil.enter("1");
+      const shown = await pupil.waitFor((text) => text.includes(PROGRAM_STOPPED), "the program stopped");
+      assert.doesNotMatch(shown, /SIMD|Inserisci il primo denominatore/);
+    },
+  },
 ];
 
 // A page opened at `url`, with what it asks for, what it logs and its errors recorded.
-async function openPage(browser, url, device, scheme) {
+async function openPage(browser, url, device, scheme, beforeLoading) {
   const page = await browser.newPage();
+  if (beforeLoading) {
+    await page.evaluateOnNewDocument(beforeLoading);
+  }
   await page.setViewport(device);
   await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
   const opened = { page, requests: [], missing: [], errors: [], console: [] };
@@ -812,6 +986,18 @@ async function siteOfItsOwn() {
       writeFileSync(workerFile, worker.replace(/const CACHE = "[^"]*";/, `const CACHE = "${cacheName}";`)
         .replace(/const FILES = \{[^;]*\};/, `const FILES = ${JSON.stringify(files, null, 2)};`));
     },
+    // Files of the page changed where it is served: each removed (null) or made anew from its
+    // text (a function).
+    edit(edits) {
+      for (const [name, edit] of Object.entries(edits)) {
+        const file = join(folder, name);
+        if (edit === null) {
+          rmSync(file);
+        } else {
+          writeFileSync(file, edit(readFileSync(join(pageFolder, name), "utf8")));
+        }
+      }
+    },
     async remove() {
       await server.stop();
       rmSync(folder, { recursive: true, force: true });
@@ -819,23 +1005,28 @@ async function siteOfItsOwn() {
   };
 }
 
-async function playRow(browser, row, url, base) {
+async function playRow(browser, engine, row, url, base) {
   const runs = [];
   for (const device of row.devices) {
     for (const scheme of row.schemes ?? ["light"]) {
       const site = row.ownServer ? await siteOfItsOwn() : null;
+      row.prepare?.(site);
       const address = site ? site.url : url;
-      const open = () => openPage(browser, address, device, scheme);
-      const where = `${row.name} [${device.name}${row.schemes ? `, ${scheme}` : ""}]`;
+      const open = () => openPage(browser, address, device, scheme, row.beforeLoading);
+      const where = `${row.name} [${engine.name}, ${device.name}${row.schemes ? `, ${scheme}` : ""}]`;
       const pupil = new Pupil(await open(), open);
       try {
-        await row.play(pupil, device, scheme, site);
+        await row.play(pupil, device, scheme, site, engine);
         // Every request among the page's own files, and every one of them there.
         const elsewhere = pupil.requests.filter((request) => !request.startsWith(site ? address : base));
         assert.deepEqual(elsewhere.map((r) => r.slice(0, 100)), [],
                          "the page asked for something that is not its own");
-        assert.deepEqual(pupil.missing, [], "the page asked for files that are not there");
-        assert.deepEqual(pupil.errors, [], "errors in the page");
+        if (!row.expectsMissingFiles) {
+          assert.deepEqual(pupil.missing, [], "the page asked for files that are not there");
+        }
+        if (!row.expectsErrors) {
+          assert.deepEqual(pupil.errors, [], "errors in the page");
+        }
       } catch (error) {
         error.message = `${where}: ${error.message}`;
         throw error;
@@ -859,30 +1050,43 @@ async function firstPromptMs(browser, url) {
 }
 
 const server = await serve(pageFolder);
-const chromium = await launchChromium(nodeModules, process.env.SOMMA_CHROMIUM);
-const browser = chromium.browser;
+const started = Date.now();
 try {
   const folder = pathToFileURL(pageFolder).href + "/";
   const web = `http://127.0.0.1:${server.port}/`;
-  await browser.defaultBrowserContext().overridePermissions(web.slice(0, -1),
-    ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
-  const started = Date.now();
-  const fromServer = ROWS.filter((row) => !row.folder && (row.smoke || !smokeOnly));
-  const fromFolder = ROWS.filter((row) => !row.server && !row.ownServer && (row.smoke || row.folder));
-  for (let [where, url, base, rows] of [["a web server", web, web, fromServer],
-                                        ["its folder", `${folder}index.html`, folder, fromFolder]]) {
-    if (only !== undefined) {
-      rows = rows.filter((row) => row.name.includes(only));
+  const engines = ENGINES.filter((engine) => engineFilter === undefined ||
+                                             engine.name.includes(engineFilter));
+  for (const engine of engines) {
+    const inEngine = (row) => (row.engines ?? [CHROMIUM]).includes(engine) &&
+      (only === undefined || row.name.includes(only));
+    const fromServer = ROWS.filter((row) => inEngine(row) && !row.folder && (row.smoke || !smokeOnly));
+    const fromFolder = ROWS.filter((row) => inEngine(row) && !row.server && !row.ownServer &&
+                                            (row.smoke || row.folder));
+    if (fromServer.length + fromFolder.length === 0) {
+      continue;
     }
-    for (const row of rows) {
-      const rowStarted = Date.now();
-      await playRow(browser, row, url, base);
-      console.log(`ok  ${row.name} (${where}, ${Date.now() - rowStarted} ms)`);
+    const chromium = await launchChromium(nodeModules, process.env.SOMMA_CHROMIUM, engine.arguments);
+    const browser = chromium.browser;
+    try {
+      await browser.defaultBrowserContext().overridePermissions(web.slice(0, -1),
+        ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+      for (const [where, url, base, rows] of [["a web server", web, web, fromServer],
+                                              ["its folder", `${folder}index.html`, folder, fromFolder]]) {
+        for (const row of rows) {
+          const rowStarted = Date.now();
+          await playRow(browser, engine, row, url, base);
+          console.log(`ok  ${row.name} (${engine.name}, ${where}, ${Date.now() - rowStarted} ms)`);
+        }
+        if (engine.program !== null) {
+          console.log(`page from ${where} in ${engine.name}: first prompt after ` +
+                      `${await firstPromptMs(browser, url)} ms`);
+        }
+      }
+    } finally {
+      await chromium.close();
     }
-    console.log(`page from ${where}: first prompt after ${await firstPromptMs(browser, url)} ms`);
   }
   console.log(`every row held in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 } finally {
-  await chromium.close();
   await server.stop();
 }
