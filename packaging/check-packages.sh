@@ -244,7 +244,7 @@ check_web() {
     local folder
     folder=$(the_one "$unpacked/somma-frazioni-*-web" '.')
     for file in index.html console.js console.css somma-frazioni.js somma-frazioni-wasm.js \
-        manifest.webmanifest service-worker.js icon.svg icon-192.png icon-512.png \
+        somma-frazioni-without-simd.js somma-frazioni-without-simd-wasm.js manifest.webmanifest service-worker.js icon.svg icon-192.png icon-512.png \
         icon-maskable-512.png LICENSE.txt LEGGIMI.txt LICENZE-DI-TERZE-PARTI.txt; do
         [[ -f $folder/$file ]] || fail "$zip holds no $file"
     done

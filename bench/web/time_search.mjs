@@ -10,7 +10,10 @@
 //
 //     cmake --workflow --preset bench-web && cmake --workflow --preset web &&
 //         npm ci --prefix bench/web &&
-//         node bench/web/time_search.mjs build/bench-web build/web/page
+//         node bench/web/time_search.mjs build/bench-web build/web/page [--without-sse4.1]
+//
+// With --without-sse4.1, in Chromium as on a processor without SSE4.1, whose WebAssembly has no
+// SIMD: the search programs and the page's program built without it.
 //
 // Needs the npm packages of bench/web/package.json (puppeteer-core) and Debian's chromium. A
 // measure, not a test: its figures go in the contributors' document.
@@ -20,11 +23,14 @@ import { join, resolve } from "node:path";
 import { launchChromium } from "../../tests/web/chromium.mjs";
 import { serve } from "../../tests/web/serve.mjs";
 
-const build = resolve(process.argv[2]);
-const pageFolder = process.argv[3] ? resolve(process.argv[3]) : null;
-const source = readFileSync(join(build, "common_denominator_search.js"), "utf8");
+const withoutSse41 = process.argv.includes("--without-sse4.1");
+const [buildArgument, pageArgument] = process.argv.slice(2).filter((a) => !a.startsWith("--"));
+const build = resolve(buildArgument);
+const pageFolder = pageArgument ? resolve(pageArgument) : null;
+const source = readFileSync(join(build, withoutSse41 ? "common_denominator_search_without_simd.js"
+                                                     : "common_denominator_search.js"), "utf8");
 const RUNS = 5;
-const PAGES = 3;
+const PAGES = 5;
 const SUMS_A_PAGE = 8;
 const ANSWER = "2146654199";
 
@@ -86,7 +92,9 @@ function median(values) {
   return [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 }
 
-const chromium = await launchChromium(new URL("node_modules", import.meta.url).pathname);
+const chromium = await launchChromium(new URL("node_modules", import.meta.url).pathname,
+                                      "/usr/bin/chromium",
+                                      withoutSse41 ? ["--js-flags=--no-enable-sse4-1"] : []);
 const browser = chromium.browser;
 const server = pageFolder ? await serve(pageFolder) : null;
 try {
@@ -98,10 +106,11 @@ try {
   }
   const plain = median(times.plain);
   const program = median(times.program);
-  console.log(`46327 and 46337 in ${(await browser.version())}:`);
+  console.log(`46327 and 46337 in ${(await browser.version())}` +
+              `${withoutSse41 ? ", without SSE4.1 (no WebAssembly SIMD)" : ""}:`);
   console.log(`  plain loop, two remainders a candidate, whole runs: ${plain.toFixed(0)} ms ` +
               `(median of ${RUNS})`);
-  console.log(`  the program's search (simd128), whole runs: ${program.toFixed(1)} ms, ` +
+  console.log(`  the program's search (${withoutSse41 ? "scalar" : "simd128"}), whole runs: ${program.toFixed(1)} ms, ` +
               `${(plain / program).toFixed(0)}x`);
   if (server) {
     const first = [];
