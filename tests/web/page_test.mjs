@@ -5,18 +5,22 @@
 // taps, a paste, a resize or a rotation) and reads back what the page shows: its visible text
 // and its accessibility tree, never its internals.
 //
-//     node page_test.mjs PAGE_FOLDER [--smoke] [--only=TEXT] [--engine=TEXT]
+//     node page_test.mjs PAGE_FOLDER [--smoke] [--only=TEXT] [--engine=NAME]
 //
 // Without --smoke: every row, from the server, and the smoke rows from the folder. With --smoke
 // (the zip's check): the smoke rows from both. SOMMA_NODE_MODULES names the node_modules that
 // hold puppeteer-core and axe-core, SOMMA_CHROMIUM the browser. Every request the page makes
 // must stay among its own files. The time from opening the page to its first prompt is reported.
 //
-// Each row runs in Chromium, and also in the engines it names (`engines`): Chromium as on a
-// processor without SSE4.1, where WebAssembly has no SIMD (as on an old lab PC, or in Safari
-// before 16.4), and Chromium with no WebAssembly at all (as where a school's policy or Lockdown
-// Mode turns it off). One engine after the other: rows with windows of 30 ms and 300 ms would
-// flake side by side.
+// Each row runs in Chromium, or in the engines it names (`engines`), through the verbs of
+// browsers.mjs: Firefox, WebKit (Safari's engine), Chromium as on a processor without SSE4.1,
+// where WebAssembly has no SIMD (as on an old lab PC, or in Safari before 16.4), and Chromium
+// with no WebAssembly at all (as where a school's policy or Lockdown Mode turns it off). A row
+// that needs Chromium's own protocol (the accessibility tree, heap counts, installability,
+// touch and device emulation, inserted text, key code 229) runs there alone; elsewhere a row
+// runs on its first device, as a window of that size. Each engine and each row in it is a test
+// of node:test; the engines one after the other, since rows with windows of 30 ms and 300 ms
+// would flake side by side.
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { createRequire } from "node:module";
@@ -25,14 +29,18 @@ import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import assert from "node:assert/strict";
 
-import { launchChromium } from "./chromium.mjs";
+import { after, before, test } from "node:test";
+
+import { CHROMIUM, FIREFOX, WEBKIT, WITHOUT_SSE4_1, WITHOUT_WEBASSEMBLY, isInstalled, launch }
+  from "./browsers.mjs";
 import { serve } from "./serve.mjs";
 
 const pageFolder = resolve(process.argv[2]);
 const smokeOnly = process.argv.includes("--smoke");
 // --only=TEXT: the rows whose name holds TEXT, alone (to try a row by itself).
 const only = process.argv.find((argument) => argument.startsWith("--only="))?.slice(7);
-// --engine=TEXT: the engines whose name holds TEXT, alone.
+// --engine=NAME: that engine alone (see browsers.mjs), installed or not; without it, every engine
+// whose programs the environment names.
 const engineFilter = process.argv.find((argument) => argument.startsWith("--engine="))?.slice(9);
 const nodeModules = process.env.SOMMA_NODE_MODULES;
 const axeSource = createRequire(join(resolve(nodeModules), "_")).resolve("axe-core/axe.min.js");
@@ -66,16 +74,10 @@ const TABLET_LANDSCAPE = { ...TABLET, name: "tablet, landscape", width: 1080, he
 const DESKTOP_ZOOMED = { ...DESKTOP, name: "desktop at 200%", width: 640, height: 400,
                          deviceScaleFactor: 2 };
 
-// The engines, each a browser of its own; `program` is the program's WebAssembly that the page
-// must load there.
-const CHROMIUM = { name: "Chromium", arguments: [], program: "somma-frazioni-wasm.js" };
-const WITHOUT_SSE4_1 = { name: "Chromium without SSE4.1", arguments: ["--js-flags=--no-enable-sse4-1"],
-                         program: "somma-frazioni-without-simd-wasm.js" };
-const WITHOUT_WEBASSEMBLY = { name: "Chromium without WebAssembly", arguments: ["--js-flags=--jitless"],
-                              program: null };
-const ENGINES = [CHROMIUM, WITHOUT_SSE4_1, WITHOUT_WEBASSEMBLY];
-// The engines where the program runs, and so where a dialogue's outcome can differ.
-const RUNNING_ENGINES = [CHROMIUM, WITHOUT_SSE4_1];
+// The engines where the program runs, and so where a dialogue's outcome can differ; every engine
+// names the program's WebAssembly that the page must load there (`program`).
+const RUNNING_ENGINES = [CHROMIUM, WITHOUT_SSE4_1, FIREFOX, WEBKIT];
+const ENGINES = [CHROMIUM, WITHOUT_SSE4_1, WITHOUT_WEBASSEMBLY, FIREFOX, WEBKIT];
 
 const PROGRAM_FILES = ["somma-frazioni.js", "somma-frazioni-wasm.js", "somma-frazioni-without-simd.js",
                        "somma-frazioni-without-simd-wasm.js"];
@@ -88,21 +90,30 @@ const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
 
 // A pupil at the page: what it shows, and the browser's own ways of typing and touching.
 class Pupil {
-  constructor(opened, reopen) {
-    Object.assign(this, opened); // page, cdp, console
-    this.reopenPage = reopen;
+  constructor(tab, reopen) {
+    this.tab = tab;
+    this.chromium = tab.chromium; // the puppeteer page and its CDP session, in Chromium alone
+    this.reopenTab = reopen;
   }
 
   // The page closed, and a moment later opened again in a new tab, as a pupil comes back to it.
   async reopen() {
-    await this.page.close();
+    await this.tab.close();
     await sleep(STILL_WAITING_MS);
-    return new Pupil(await this.reopenPage(), this.reopenPage);
+    return new Pupil(await this.reopenTab(), this.reopenTab);
+  }
+
+  evaluate(fn, ...args) {
+    return this.tab.evaluate(fn, ...args);
+  }
+
+  press(key) {
+    return this.tab.press(key);
   }
 
   // The page's visible text, line by line, without the blanks at the ends of lines.
   async shown() {
-    return this.page.evaluate(() =>
+    return this.tab.evaluate(() =>
       document.body.innerText.replace(/\u00a0/g, " ").split("\n").map((line) => line.trimEnd())
         .join("\n").trim());
   }
@@ -148,63 +159,66 @@ class Pupil {
   }
 
   async type(text) {
-    await this.page.keyboard.type(text);
+    await this.tab.type(text);
   }
 
   async enter(text = "") {
     await this.type(text);
-    await this.page.keyboard.press("Enter");
+    await this.tab.press("Enter");
   }
 
   // Text inserted with no key pressed: dictation, handwriting, a keyboard's suggestion.
   async insert(text) {
-    await this.cdp.send("Input.insertText", { text });
+    await this.chromium.cdp.send("Input.insertText", { text });
   }
 
   // An Android keyboard's way: each character a key press of code 229, then inserted text.
   async typeAsAndroid(text) {
     for (const character of text) {
-      await this.cdp.send("Input.dispatchKeyEvent", { type: "rawKeyDown", key: "Unidentified",
+      await this.chromium.cdp.send("Input.dispatchKeyEvent", { type: "rawKeyDown", key: "Unidentified",
                                                      windowsVirtualKeyCode: 229 });
-      await this.cdp.send("Input.insertText", { text: character });
-      await this.cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Unidentified",
+      await this.chromium.cdp.send("Input.insertText", { text: character });
+      await this.chromium.cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Unidentified",
                                                      windowsVirtualKeyCode: 229 });
     }
   }
 
   async control(letter) {
-    await this.page.keyboard.down("Control");
-    await this.page.keyboard.press(`Key${letter}`);
-    await this.page.keyboard.up("Control");
+    await this.tab.chord("Control", `Key${letter}`);
   }
 
-  // A key pressed with `modifier` held: "Control", or "Meta" (Cmd on a Mac).
+  // A key pressed with `modifier` held: "Control", or "Meta" (Cmd on a Mac); `command`, the
+  // editing command it stands for (see browsers.mjs).
   async chord(modifier, key, options = {}) {
-    await this.page.keyboard.down(modifier);
-    await this.page.keyboard.press(key, options);
-    await this.page.keyboard.up(modifier);
+    await this.tab.chord(modifier, key, options);
   }
 
   async paste(text, modifier = "Control") {
-    await this.page.evaluate((pasted) => navigator.clipboard.writeText(pasted), text);
-    await this.chord(modifier, "KeyV", { commands: ["Paste"] });
+    await this.tab.paste(text, modifier);
   }
 
-  // From now on, what each copy carries: the text selected when the page is asked to copy.
+  // From now on, what each copy carries (the text selected when the page is asked to copy), and
+  // the keys pressed with Ctrl or Cmd that the page kept from the browser.
   async recordCopies() {
-    await this.page.evaluate(() => {
+    await this.tab.evaluate(() => {
       window.copiedTexts = [];
+      window.shortcutsKept = [];
       document.addEventListener("copy", () => window.copiedTexts.push(String(window.getSelection())));
+      window.addEventListener("keydown", (event) => {
+        if ((event.ctrlKey || event.metaKey) && event.defaultPrevented) {
+          window.shortcutsKept.push(event.key);
+        }
+      });
     });
   }
 
-  async copiedTexts() {
-    return this.page.evaluate(() => window.copiedTexts);
+  async copiesAndShortcutsKept() {
+    return this.tab.evaluate(() => ({ copied: window.copiedTexts, kept: window.shortcutsKept }));
   }
 
   // The text that the page shows holding `text`, selected, as a pupil selects it to copy it.
   async selectShown(text) {
-    await this.page.evaluate((wanted) => {
+    await this.tab.evaluate((wanted) => {
       const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
       for (let node = walker.nextNode(); node; node = walker.nextNode()) {
         const at = node.data.indexOf(wanted);
@@ -223,7 +237,7 @@ class Pupil {
 
   // Text selected on the page (its heading), as a pupil selects it to copy; and none.
   async selectHeading() {
-    await this.page.evaluate(() => {
+    await this.tab.evaluate(() => {
       const range = document.createRange();
       range.selectNodeContents(document.querySelector("h1"));
       window.getSelection().removeAllRanges();
@@ -232,11 +246,11 @@ class Pupil {
   }
 
   async unselect() {
-    await this.page.evaluate(() => window.getSelection().removeAllRanges());
+    await this.tab.evaluate(() => window.getSelection().removeAllRanges());
   }
 
   async touch(type, points) {
-    await this.cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+    await this.chromium.cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
   }
 
   // A finger down at (x, y), moved by (dx, dy) in steps, and lifted after `ms`.
@@ -251,13 +265,13 @@ class Pupil {
   }
 
   async tapMiddle() {
-    const { width, height } = this.page.viewport();
-    await this.page.touchscreen.tap(width / 2, height / 2);
+    const { width, height } = this.tab.viewport();
+    await this.chromium.page.touchscreen.tap(width / 2, height / 2);
   }
 
   // The accessibility tree, flattened: role, name, value and focus of every node.
   async accessibilityNodes() {
-    const { nodes } = await this.cdp.send("Accessibility.getFullAXTree");
+    const { nodes } = await this.chromium.cdp.send("Accessibility.getFullAXTree");
     return nodes.filter((node) => !node.ignored).map((node) => ({
       role: node.role?.value, name: node.name?.value ?? "", value: node.value?.value ?? "",
       focused: node.properties?.some((p) => p.name === "focused" && p.value.value) ?? false,
@@ -274,11 +288,12 @@ class Pupil {
   async webAssemblyObjects() {
     const chunks = [];
     const keep = ({ chunk }) => chunks.push(chunk);
-    this.cdp.on("HeapProfiler.addHeapSnapshotChunk", keep);
-    await this.cdp.send("HeapProfiler.enable");
-    await this.cdp.send("HeapProfiler.collectGarbage");
-    await this.cdp.send("HeapProfiler.takeHeapSnapshot", { reportProgress: false });
-    this.cdp.off("HeapProfiler.addHeapSnapshotChunk", keep);
+    const { cdp } = this.chromium;
+    cdp.on("HeapProfiler.addHeapSnapshotChunk", keep);
+    await cdp.send("HeapProfiler.enable");
+    await cdp.send("HeapProfiler.collectGarbage");
+    await cdp.send("HeapProfiler.takeHeapSnapshot", { reportProgress: false });
+    cdp.off("HeapProfiler.addHeapSnapshotChunk", keep);
     const { snapshot: { meta }, nodes, strings } = JSON.parse(chunks.join(""));
     const fields = meta.node_fields.length;
     const nameAt = meta.node_fields.indexOf("name");
@@ -297,14 +312,17 @@ class Pupil {
 
   // Once the page's worker keeps it: the page is under its control.
   async waitUntilKeptOffline() {
-    await this.page.waitForFunction(() => navigator.serviceWorker.controller?.state === "activated",
-                                    { timeout: DEADLINE_MS });
+    const deadline = Date.now() + DEADLINE_MS;
+    while (!(await this.tab.evaluate(() => navigator.serviceWorker.controller?.state === "activated"))) {
+      assert.ok(Date.now() < deadline, "the page was never kept by its worker");
+      await sleep(50);
+    }
   }
 
   // Has the browser look for a new version of the page's worker, and waits for the outcome: the
   // state of the new worker that waits to take over, if one does.
   async lookForNewVersion() {
-    return this.page.evaluate(async () => {
+    return this.tab.evaluate(async () => {
       const registration = await navigator.serviceWorker.getRegistration();
       await registration.update().catch(() => {}); // a new worker that fails to install
       while (registration.installing) {
@@ -315,12 +333,12 @@ class Pupil {
   }
 
   async caches() {
-    return this.page.evaluate(async () => (await caches.keys()).sort());
+    return this.tab.evaluate(async () => (await caches.keys()).sort());
   }
 
   async axe(when) {
-    await this.page.addScriptTag({ path: axeSource });
-    const violations = await this.page.evaluate(async () => {
+    await this.chromium.page.addScriptTag({ path: axeSource });
+    const violations = await this.tab.evaluate(async () => {
       const results = await window.axe.run(document, {
         runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] },
         rules: { "color-contrast-enhanced": { enabled: true } },
@@ -362,7 +380,7 @@ const ROWS = [
     async play(pupil, device, scheme, site, engine) {
       await pupil.waitForLastLine(PROMPT_1);
       // The program this engine can run, and not the other.
-      const programs = pupil.requests.map((url) => url.slice(url.lastIndexOf("/") + 1))
+      const programs = (await pupil.tab.requests()).map((url) => url.slice(url.lastIndexOf("/") + 1))
         .filter((name) => name.endsWith("-wasm.js"));
       assert.deepEqual(programs, [engine.program]);
       for (const [answer, prompt] of [["1", PROMPT_2], ["-4", PROMPT_2], ["2", PROMPT_3],
@@ -375,27 +393,28 @@ const ROWS = [
                         NOT_A_NUMBER, `${PROMPT_3} 1`, `${PROMPT_4} 3`, `${RESULT} 5/6`];
       await pupil.waitForLines(dialogue);
       assert.deepEqual(consoleLines(await pupil.expectKeyWait()), dialogue);
-      await pupil.page.keyboard.press("KeyK");
+      await pupil.press("KeyK");
       // The next run below, the last one kept above it.
       await pupil.waitForLines([...dialogue, PROMPT_1]);
     },
   },
   {
     name: "editing anywhere in the line: arrows, Home, End, Delete, Backspace",
+    engines: RUNNING_ENGINES,
     devices: [DESKTOP],
     async play(pupil) {
       await pupil.waitForLastLine(PROMPT_1);
       await pupil.type("x1A");
-      await pupil.page.keyboard.press("Home");
+      await pupil.press("Home");
       await pupil.type("0");
-      await pupil.page.keyboard.press("End");
-      await pupil.page.keyboard.press("Enter");
+      await pupil.press("End");
+      await pupil.press("Enter");
       await pupil.waitForLastLine(PROMPT_2);
       await pupil.type("01099");
-      await pupil.page.keyboard.press("Backspace");
-      await pupil.page.keyboard.press("ArrowLeft");
-      await pupil.page.keyboard.press("Delete");
-      await pupil.page.keyboard.press("Enter");
+      await pupil.press("Backspace");
+      await pupil.press("ArrowLeft");
+      await pupil.press("Delete");
+      await pupil.press("Enter");
       await pupil.waitForLastLine(PROMPT_3);
       await pupil.enter("-0x10 010");
       await pupil.waitForLines([`${PROMPT_1} 0x1A`, `${PROMPT_2} 010`, `${PROMPT_3} -0x10 010`,
@@ -409,11 +428,11 @@ const ROWS = [
       await pupil.waitForLastLine(PROMPT_1);
       await pupil.type("9".repeat(32));
       for (let i = 0; i < 32; ++i) {
-        await pupil.page.keyboard.press("Backspace");
+        await pupil.press("Backspace");
       }
       await pupil.type("5");
       assert.equal((await pupil.focusedTextField())?.value, "5");
-      await pupil.page.keyboard.press("Enter");
+      await pupil.press("Enter");
       await pupil.enter("2 1 3");
       const shown = await pupil.waitForLines([`${PROMPT_1} 5`, `${PROMPT_2} 2 1 3`,
                                               `${PROMPT_3} ${PROMPT_4} ${RESULT} 17/6`]);
@@ -434,12 +453,12 @@ const ROWS = [
       // reload the page instead).
       const turned = device === DESKTOP ? { ...DESKTOP, width: 360 }
         : { ...device, width: device.height, height: device.width, isLandscape: !device.isLandscape };
-      await pupil.page.setViewport(turned);
+      await pupil.chromium.page.setViewport(turned);
       await sleep(100);
-      await pupil.page.setViewport(device);
+      await pupil.chromium.page.setViewport(device);
       await sleep(100);
       await pupil.type("3");
-      await pupil.page.keyboard.press("Enter");
+      await pupil.press("Enter");
       await pupil.waitForLastLine(PROMPT_4);
       await pupil.enter("2");
       await pupil.waitForLines([`${PROMPT_3} 123`, `${PROMPT_4} 2`, `${RESULT} 124/2`]);
@@ -447,12 +466,13 @@ const ROWS = [
   },
   {
     name: "a second Enter just after the last answer: the result stays",
+    engines: RUNNING_ENGINES,
     devices: [DESKTOP],
     async play(pupil) {
       for (const gapMs of [30, 250]) {
         await playSum(pupil, "1 2 1 3");
         await sleep(gapMs);
-        await pupil.page.keyboard.press("Enter");
+        await pupil.press("Enter");
         // The Enter typed ahead is the closing key, as on a console; the next run starts below.
         await pupil.waitForResultThenNextRun("5/6");
       }
@@ -465,18 +485,19 @@ const ROWS = [
     async play(pupil) {
       await pupil.waitForLastLine(PROMPT_1);
       await pupil.type("1 46327 1 46337");
-      await pupil.page.keyboard.press("Enter");
-      await pupil.page.keyboard.press("KeyK");
+      await pupil.press("Enter");
+      await pupil.press("KeyK");
       await pupil.waitForResultThenNextRun("92664/2146654199");
     },
   },
   {
     name: "a pasted line longer than the program reads at once, and pasted lines",
+    engines: RUNNING_ENGINES,
     devices: [DESKTOP],
     async play(pupil) {
       await pupil.waitForLastLine(PROMPT_1);
       await pupil.paste(`1 2 1 3${" ".repeat(5000)}7`);
-      await pupil.page.keyboard.press("Enter");
+      await pupil.press("Enter");
       // What the program did not read counts as the key; the result stays above the next run,
       // and nothing of the long line shows in it.
       const shown = await pupil.waitForResultThenNextRun("5/6");
@@ -494,7 +515,7 @@ const ROWS = [
     async play(pupil) {
       await pupil.waitForLastLine(PROMPT_1);
       await pupil.insert("1 2 1 3");
-      await pupil.page.keyboard.press("Enter");
+      await pupil.press("Enter");
       await pupil.waitForLines([`${PROMPT_1} 1 2 1 3`, allAtOnce("5/6")]);
       await pupil.expectKeyWait();
       await pupil.insert("ok");
@@ -509,10 +530,10 @@ const ROWS = [
       await pupil.waitForLastLine(PROMPT_1);
       await pupil.typeAsAndroid("-12 0x1A");
       assert.equal((await pupil.focusedTextField())?.value, "-12 0x1A");
-      await pupil.page.keyboard.press("Enter");
+      await pupil.press("Enter");
       await pupil.waitForLastLine(PROMPT_3);
       await pupil.typeAsAndroid("7 13");
-      await pupil.page.keyboard.press("Enter");
+      await pupil.press("Enter");
       await pupil.waitForLines([`${PROMPT_1} -12 0x1A`, `${PROMPT_2} ${PROMPT_3} 7 13`,
                                 `${PROMPT_4} ${RESULT} 2/26`]);
       await pupil.expectKeyWait();
@@ -527,13 +548,13 @@ const ROWS = [
     devices: [DESKTOP],
     async play(pupil) {
       await pupil.waitForLastLine(PROMPT_1);
-      await pupil.insert("\u22121\u00a02\u2003\u20131 3");
-      await pupil.page.keyboard.press("Enter");
+      await pupil.type("\u22121\u00a02\u2003\u20131 3");
+      await pupil.press("Enter");
       await pupil.waitForLines([`${PROMPT_1} -1 2 -1 3`, allAtOnce("-5/6")]);
-      await pupil.page.keyboard.press("KeyK");
+      await pupil.press("KeyK");
       await pupil.waitForLastLine(PROMPT_1);
-      await pupil.insert("\uff11\u{1F600}");
-      await pupil.page.keyboard.press("Enter");
+      await pupil.type("\uff11\u{1F600}");
+      await pupil.press("Enter");
       await pupil.waitForLines([`${PROMPT_1} ??`, NOT_A_NUMBER, PROMPT_1]);
     },
   },
@@ -543,7 +564,7 @@ const ROWS = [
     async play(pupil) {
       await playSum(pupil, "1 2 1 3");
       await pupil.expectKeyWait();
-      const { width, height } = pupil.page.viewport();
+      const { width, height } = pupil.tab.viewport();
       await pupil.swipe(width / 2, height / 2, 0, -80, 150);
       await pupil.swipe(width / 2, height / 2, 0, 0, 700);
       await pupil.selectHeading();
@@ -555,7 +576,7 @@ const ROWS = [
       await pupil.waitForResultThenNextRun("5/6");
       // A tap on the page brings the field up, for a tablet's keyboard. (A moment later: two
       // taps in a row are a double tap, which selects a word.)
-      await pupil.page.evaluate(() => document.activeElement.blur());
+      await pupil.evaluate(() => document.activeElement.blur());
       await sleep(600);
       await pupil.tapMiddle();
       const deadline = Date.now() + DEADLINE_MS;
@@ -573,7 +594,7 @@ const ROWS = [
       await pupil.waitForLastLine(PROMPT_1);
       const field = await pupil.focusedTextField();
       assert.equal(field?.name, "Risposta per il programma");
-      const attributes = await pupil.page.evaluate(() => {
+      const attributes = await pupil.evaluate(() => {
         const focused = document.activeElement;
         const style = getComputedStyle(focused);
         return {
@@ -589,11 +610,11 @@ const ROWS = [
       assert.deepEqual(attributes, { inputmode: "text", enterkeyhint: "send",
                                      autocapitalize: "off", autocorrect: "off", spellcheck: false,
                                      autocomplete: "off", ring: true });
-      await pupil.page.keyboard.press("Tab");
+      await pupil.press("Tab");
       assert.equal(await pupil.focusedTextField(), undefined, "Tab did not leave the console");
-      await pupil.page.keyboard.down("Shift");
-      await pupil.page.keyboard.press("Tab");
-      await pupil.page.keyboard.up("Shift");
+      await pupil.tab.down("Shift");
+      await pupil.press("Tab");
+      await pupil.tab.up("Shift");
       assert.ok(await pupil.focusedTextField(), "Shift+Tab did not come back");
     },
   },
@@ -604,7 +625,7 @@ const ROWS = [
       await playSum(pupil, "1 2 1 3");
       await pupil.waitForLines([allAtOnce("5/6")]);
       await pupil.expectKeyWait();
-      const layout = await pupil.page.evaluate(() => {
+      const layout = await pupil.evaluate(() => {
         // Every word of the dialogue on one line: a word's characters share one line box.
         const broken = [];
         const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
@@ -645,7 +666,7 @@ const ROWS = [
       }
       await pupil.enter("x");
       await pupil.waitForLastLine(PROMPT_1);
-      const colours = await pupil.page.evaluate((error) => {
+      const colours = await pupil.evaluate((error) => {
         const colourOf = (text) => {
           const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
           for (let node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -708,7 +729,7 @@ const ROWS = [
       await pupil.control("D");
       await pupil.waitForLines([`${PROMPT_1} ${INPUT_ENDED}`]);
       await pupil.expectKeyWait();
-      await pupil.page.keyboard.press("Enter");
+      await pupil.press("Enter");
       await pupil.waitForLastLine(PROMPT_1);
       await pupil.enter("1");
       await pupil.waitForLastLine(PROMPT_2);
@@ -728,7 +749,7 @@ const ROWS = [
       for (let run = 1; run <= 21; ++run) {
         await playSum(pupil, `${run} 1 0 1`);
         await pupil.waitForLines([allAtOnce(`${run}/1`)]);
-        await pupil.page.keyboard.press("KeyK");
+        await pupil.press("KeyK");
       }
       await pupil.waitForLastLine(PROMPT_1);
       const results = consoleLines(await pupil.shown()).filter((line) => line.includes(RESULT));
@@ -743,7 +764,7 @@ const ROWS = [
       for (let run = 1; run <= 3; ++run) {
         await playSum(pupil, "1 2 1 3");
         await pupil.waitForLines([allAtOnce("5/6")]);
-        await pupil.page.keyboard.press("KeyK");
+        await pupil.press("KeyK");
       }
       await pupil.waitForLastLine(PROMPT_1);
       // What the heap holds once collected: the run under way, and the one compiled module.
@@ -761,10 +782,10 @@ const ROWS = [
       let errors;
       do {
         await sleep(50);
-        ({ installabilityErrors: errors } = await pupil.cdp.send("Page.getInstallabilityErrors"));
+        ({ installabilityErrors: errors } = await pupil.chromium.cdp.send("Page.getInstallabilityErrors"));
       } while (errors.length > 0 && Date.now() < deadline);
       assert.deepEqual(errors, []);
-      const { url } = await pupil.cdp.send("Page.getAppManifest");
+      const { url } = await pupil.chromium.cdp.send("Page.getAppManifest");
       assert.match(url, /manifest\.webmanifest$/);
     },
   },
@@ -778,7 +799,7 @@ const ROWS = [
       await pupil.waitForLastLine(PROMPT_1);
       await pupil.waitUntilKeptOffline();
       await site.stop();
-      await pupil.page.reload();
+      await pupil.tab.reload();
       await playSum(pupil, "1 2 1 3");
       await pupil.waitForLines([allAtOnce("5/6")]);
       const firstVersion = await pupil.caches();
@@ -791,7 +812,7 @@ const ROWS = [
       site.newVersion({ "index.html": (html) => html.replace("<h1>Somma frazioni</h1>", `<h1>${heading}</h1>`) },
                       { writeFiles: false });
       assert.equal(await pupil.lookForNewVersion(), null, "a version with a file not its own taken");
-      await pupil.page.reload();
+      await pupil.tab.reload();
       await pupil.waitForLastLine(PROMPT_1);
       assert.deepEqual(await pupil.caches(), firstVersion);
       assert.doesNotMatch(await pupil.shown(), /nuova versione/);
@@ -800,7 +821,7 @@ const ROWS = [
       site.newVersion({ "index.html": (html) => html.replace("<h1>Somma frazioni</h1>", `<h1>${heading}</h1>`) },
                       { writeFiles: true });
       assert.equal(await pupil.lookForNewVersion(), "installed");
-      await pupil.page.reload();
+      await pupil.tab.reload();
       await pupil.waitForLastLine(PROMPT_1);
       assert.doesNotMatch(await pupil.shown(), /nuova versione/, "taken while a page used the old");
       // The page closed and opened again, as a pupil comes back to it the next time.
@@ -826,8 +847,8 @@ const ROWS = [
     async play(pupil) {
       await playSum(pupil, "1 2 1 3");
       await pupil.waitForLines([allAtOnce("5/6")]);
-      assert.deepEqual(pupil.console, []);
-      assert.deepEqual(await pupil.page.evaluate(async () =>
+      assert.deepEqual(pupil.tab.console, []);
+      assert.deepEqual(await pupil.evaluate(async () =>
         (await navigator.serviceWorker?.getRegistrations?.().catch(() => []))?.length ?? 0), 0);
     },
   },
@@ -835,7 +856,7 @@ const ROWS = [
     name: "copy with text selected, and the browser's own shortcuts, are no closing key",
     engines: RUNNING_ENGINES,
     devices: [DESKTOP],
-    async play(pupil) {
+    async play(pupil, device, scheme, site, engine) {
       await pupil.recordCopies();
       await playSum(pupil, "1 2 1 3");
       const waiting = consoleLines(await pupil.expectKeyWait());
@@ -850,17 +871,25 @@ const ROWS = [
         }
       }
       await sleep(STILL_WAITING_MS);
-      assert.deepEqual(await pupil.copiedTexts(), [result, result], "the selection was not copied");
+      // Ctrl+C copies everywhere; Cmd+C where the system makes it the copy (a Mac; Chromium's
+      // here, told to), and the page keeps neither from the browser.
+      const { copied, kept } = await pupil.copiesAndShortcutsKept();
+      assert.ok(copied.length >= 1 && copied.every((text) => text.trim() === result),
+                `the selection was not copied: ${JSON.stringify(copied)}`);
+      assert.deepEqual(kept, [], "shortcuts kept from the browser");
       const shown = await pupil.shown();
       assert.match(shown, /Premi un tasto/, "a shortcut ended the key wait");
       assert.deepEqual(consoleLines(shown), waiting);
       // Plain keys still end it, the selection or not.
-      await pupil.page.keyboard.press("Escape");
+      await pupil.press("Escape");
       await pupil.waitForResultThenNextRun("5/6");
-      // Cmd+V pastes into the field as Ctrl+V does, wherever the focus was.
-      await pupil.page.evaluate(() => document.activeElement.blur());
-      await pupil.paste("7 8", "Meta");
-      assert.equal((await pupil.focusedTextField())?.value, "7 8");
+      // A paste goes into the field wherever the focus was: Cmd+V as Ctrl+V, where the system
+      // makes it the paste (Chromium's here, told to).
+      await pupil.evaluate(() => document.activeElement.blur());
+      await pupil.paste("7 8", engine.kind === "chromium" ? "Meta" : "Control");
+      assert.deepEqual(await pupil.evaluate(() => [document.activeElement.getAttribute("aria-label"),
+                                                   document.activeElement.value]),
+                       ["Risposta per il programma", "7 8"]);
     },
   },
   {
@@ -881,7 +910,7 @@ const ROWS = [
       // Half copied: the script ends in the middle of the program.
       site.edit(Object.fromEntries(PROGRAM_FILES.filter((name) => name.endsWith("-wasm.js"))
         .map((name) => [name, (text) => text.slice(0, text.length / 2)])));
-      await pupil.page.reload();
+      await pupil.tab.reload();
       shown = await pupil.waitFor((text) => FILE_DAMAGED.test(text), "the file cut short");
       assert.equal(shown.match(FILE_DAMAGED)[1], engine.program);
       assert.doesNotMatch(shown, /SIMD|Inserisci|inatteso/);
@@ -922,7 +951,7 @@ const ROWS = [
     },
     async play(pupil) {
       await pupil.waitForLastLine(PROMPT_1);
-      await pupil.page.evaluate(() => {
+      await pupil.evaluate(() => {
         window.failTheProgram = true;
       });
       await pupil.enter("1");
@@ -932,29 +961,6 @@ const ROWS = [
   },
 ];
 
-// A page opened at `url`, with what it asks for, what it logs and its errors recorded.
-async function openPage(browser, url, device, scheme, beforeLoading) {
-  const page = await browser.newPage();
-  if (beforeLoading) {
-    await page.evaluateOnNewDocument(beforeLoading);
-  }
-  await page.setViewport(device);
-  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-  const opened = { page, requests: [], missing: [], errors: [], console: [] };
-  page.on("request", (request) => opened.requests.push(request.url()));
-  page.on("response", (response) => {
-    if (response.status() >= 400) {
-      opened.missing.push(`${response.status()} ${response.url()}`);
-    }
-  });
-  page.on("pageerror", (error) => opened.errors.push(error.message));
-  page.on("console", (message) => opened.console.push(`${message.type()}: ${message.text()}`));
-  opened.cdp = await page.createCDPSession();
-  opened.time = Date.now();
-  await page.goto(url);
-  return opened;
-}
-
 // The page's folder, copied and served on a server of its own, which a row may stop and start
 // again at the same address, and where it may put a new version of the page.
 async function siteOfItsOwn() {
@@ -962,10 +968,13 @@ async function siteOfItsOwn() {
   cpSync(pageFolder, folder, { recursive: true });
   let server = await serve(folder);
   const port = server.port;
+  const missing = [];
   return {
     url: `http://127.0.0.1:${port}/`,
+    missing: () => [...missing, ...server.missing],
     stop: () => server.stop(),
     start: async () => {
+      missing.push(...server.missing);
       server = await serve(folder, port);
     },
     // A worker for another version, in which `edits` change some files: with their new hashes,
@@ -1005,88 +1014,95 @@ async function siteOfItsOwn() {
   };
 }
 
-async function playRow(browser, engine, row, url, base) {
-  const runs = [];
-  for (const device of row.devices) {
+// A row on each of its devices (and colour schemes) in one browser, each on a fresh page, from
+// `url` (whose server is `server`, or none for a folder), or from a site of its own.
+async function playRow(browser, row, url, base, server) {
+  const { engine } = browser;
+  for (const device of devicesIn(row, engine)) {
     for (const scheme of row.schemes ?? ["light"]) {
       const site = row.ownServer ? await siteOfItsOwn() : null;
       row.prepare?.(site);
       const address = site ? site.url : url;
-      const open = () => openPage(browser, address, device, scheme, row.beforeLoading);
-      const where = `${row.name} [${engine.name}, ${device.name}${row.schemes ? `, ${scheme}` : ""}]`;
-      const pupil = new Pupil(await open(), open);
+      const missingBefore = server?.missing.length ?? 0;
+      const open = () => browser.open(address, { device, scheme, beforeLoading: row.beforeLoading });
+      const where = `${device.name}${row.schemes ? `, ${scheme}` : ""}`;
       try {
+        const pupil = new Pupil(await open(), open);
         await row.play(pupil, device, scheme, site, engine);
         // Every request among the page's own files, and every one of them there.
-        const elsewhere = pupil.requests.filter((request) => !request.startsWith(site ? address : base));
+        const elsewhere = (await pupil.tab.requests())
+          .filter((request) => !request.startsWith(site ? address : base));
         assert.deepEqual(elsewhere.map((r) => r.slice(0, 100)), [],
                          "the page asked for something that is not its own");
         if (!row.expectsMissingFiles) {
-          assert.deepEqual(pupil.missing, [], "the page asked for files that are not there");
+          const missing = site ? site.missing() : server?.missing.slice(missingBefore) ?? [];
+          assert.deepEqual(missing, [], "the page asked for files that are not there");
         }
         if (!row.expectsErrors) {
-          assert.deepEqual(pupil.errors, [], "errors in the page");
+          assert.deepEqual(await pupil.tab.pageErrors(), [], "errors in the page");
         }
       } catch (error) {
         error.message = `${where}: ${error.message}`;
         throw error;
       } finally {
         await site?.remove();
+        await browser.closeTabs();
       }
-      await browser.pages().then((pages) => Promise.all(pages.filter((p) => p.url() !== "about:blank")
-        .map((p) => p.close())));
-      runs.push(where);
     }
   }
-  return runs;
+}
+
+// The devices a row runs on in an engine: as it says in Chromium, which emulates them; elsewhere
+// the first of them as a window of its size.
+function devicesIn(row, engine) {
+  return engine.kind === "chromium" ? row.devices : row.devices.slice(0, 1);
 }
 
 async function firstPromptMs(browser, url) {
-  const { page, time: opened } = await openPage(browser, url, DESKTOP, "light");
-  await new Pupil({ page }, null).waitForLastLine(PROMPT_1);
+  const opened = Date.now();
+  const tab = await browser.open(url, { device: DESKTOP, scheme: "light" });
+  await new Pupil(tab, null).waitForLastLine(PROMPT_1);
   const ms = Date.now() - opened;
-  await page.close();
+  await browser.closeTabs();
   return ms;
 }
 
+// Each engine a test, each row in it a test of its own: a failing row is reported, and the rest
+// go on. Engines one after the other, each a browser of its own.
 const server = await serve(pageFolder);
-const started = Date.now();
-try {
-  const folder = pathToFileURL(pageFolder).href + "/";
-  const web = `http://127.0.0.1:${server.port}/`;
-  const engines = ENGINES.filter((engine) => engineFilter === undefined ||
-                                             engine.name.includes(engineFilter));
-  for (const engine of engines) {
-    const inEngine = (row) => (row.engines ?? [CHROMIUM]).includes(engine) &&
-      (only === undefined || row.name.includes(only));
-    const fromServer = ROWS.filter((row) => inEngine(row) && !row.folder && (row.smoke || !smokeOnly));
-    const fromFolder = ROWS.filter((row) => inEngine(row) && !row.server && !row.ownServer &&
-                                            (row.smoke || row.folder));
-    if (fromServer.length + fromFolder.length === 0) {
-      continue;
-    }
-    const chromium = await launchChromium(nodeModules, process.env.SOMMA_CHROMIUM, engine.arguments);
-    const browser = chromium.browser;
+after(() => server.stop());
+const folder = pathToFileURL(pageFolder).href + "/";
+const web = `http://127.0.0.1:${server.port}/`;
+for (const engine of ENGINES) {
+  if (engineFilter !== undefined ? engine.name !== engineFilter : !isInstalled(engine)) {
+    continue;
+  }
+  const inEngine = (row) => (row.engines ?? [CHROMIUM]).includes(engine) &&
+    (only === undefined || row.name.includes(only));
+  const fromServer = ROWS.filter((row) => inEngine(row) && !row.folder && (row.smoke || !smokeOnly));
+  const fromFolder = ROWS.filter((row) => inEngine(row) && !row.server && !row.ownServer &&
+                                          (row.smoke || row.folder));
+  if (fromServer.length + fromFolder.length === 0) {
+    continue;
+  }
+  test(engine.name, async (engineTest) => {
+    const browser = await launch(engine, nodeModules);
     try {
-      await browser.defaultBrowserContext().overridePermissions(web.slice(0, -1),
-        ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
-      for (const [where, url, base, rows] of [["a web server", web, web, fromServer],
-                                              ["its folder", `${folder}index.html`, folder, fromFolder]]) {
+      await browser.allowClipboard(web.slice(0, -1));
+      for (const [where, url, base, rows, rowsServer] of [
+        ["a web server", web, web, fromServer, server],
+        ["its folder", `${folder}index.html`, folder, fromFolder, null]]) {
         for (const row of rows) {
-          const rowStarted = Date.now();
-          await playRow(browser, engine, row, url, base);
-          console.log(`ok  ${row.name} (${engine.name}, ${where}, ${Date.now() - rowStarted} ms)`);
+          await engineTest.test(`${row.name} (${where})`,
+                                () => playRow(browser, row, url, base, rowsServer));
         }
-        if (engine.program !== null) {
-          console.log(`page from ${where} in ${engine.name}: first prompt after ` +
-                      `${await firstPromptMs(browser, url)} ms`);
+        if (engine.program !== null && rows.length > 0) {
+          engineTest.diagnostic(`page from ${where}: first prompt after ` +
+                                `${await firstPromptMs(browser, url)} ms`);
         }
       }
     } finally {
-      await chromium.close();
+      await browser.close();
     }
-  }
-  console.log(`every row held in ${((Date.now() - started) / 1000).toFixed(1)} s`);
-} finally {
-  await server.stop();
+  });
 }

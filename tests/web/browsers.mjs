@@ -1,0 +1,305 @@
+// The browsers the page's table runs in, each behind the same few verbs, so that a row says what
+// a pupil does (types, presses, pastes, reads what is shown) and not how a browser is driven:
+//
+//   Chromium              Debian's chromium, headless, through puppeteer-core (CDP)
+//   Chromium without      the same, as on a processor without SSE4.1 (no WebAssembly SIMD), or
+//   SSE4.1 / WebAssembly  with no WebAssembly at all (as a school's policy or Lockdown Mode leaves
+//                         it)
+//   Firefox               Debian's firefox-esr, headless, through puppeteer-core (WebDriver BiDi)
+//   WebKit                WebKitGTK's MiniBrowser, Safari's engine, through WebKitWebDriver (W3C
+//                         WebDriver, a small client below), in an Xvfb display of its own
+//
+// A browser opens tabs; a tab has the verbs below, and `chromium` (the puppeteer page and its CDP
+// session) for the rows that need Chromium's own protocol, which run there only.
+//
+//   evaluate(fn, ...args)   fn's result, run in the page
+//   type(text)              key presses, a character each (any character the keyboard has)
+//   press(key), down(key), up(key)
+//                           a key by its puppeteer name: "Enter", "KeyK", "Control", "Meta", ...
+//   chord(modifier, key, {command})
+//                           a key with a modifier held; `command`, the editing command it stands
+//                           for where the browser does not run it for a key it is sent ("Copy",
+//                           "Paste": headless Chromium)
+//   paste(text, modifier)   text put on the clipboard, then Ctrl+V (or Cmd+V)
+//   reload(), close()
+//   pageErrors()            the page's errors (in WebKit, from the moment it was open)
+//   console                 what the page logged (in WebKit, nothing: WebDriver has no events)
+//   requests()              the addresses the page asked for
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+import { launchChromium } from "./chromium.mjs";
+
+export const CHROMIUM = { name: "Chromium", kind: "chromium", arguments: [],
+                          program: "somma-frazioni-wasm.js" };
+export const WITHOUT_SSE4_1 = { name: "Chromium without SSE4.1", kind: "chromium",
+                                arguments: ["--js-flags=--no-enable-sse4-1"],
+                                program: "somma-frazioni-without-simd-wasm.js" };
+export const WITHOUT_WEBASSEMBLY = { name: "Chromium without WebAssembly", kind: "chromium",
+                                     arguments: ["--js-flags=--jitless"], program: null };
+export const FIREFOX = { name: "Firefox", kind: "firefox", program: "somma-frazioni-wasm.js" };
+export const WEBKIT = { name: "WebKit", kind: "webkit", program: "somma-frazioni-wasm.js" };
+
+// What the engines need from the environment: SOMMA_CHROMIUM, SOMMA_FIREFOX, SOMMA_WEBKIT_DRIVER
+// with SOMMA_MINIBROWSER and SOMMA_XVFB. An engine whose programs are not named is not there.
+export function isInstalled(engine) {
+  const needs = { chromium: ["SOMMA_CHROMIUM"], firefox: ["SOMMA_FIREFOX"],
+                  webkit: ["SOMMA_WEBKIT_DRIVER", "SOMMA_MINIBROWSER", "SOMMA_XVFB"] };
+  return needs[engine.kind].every((name) => process.env[name]);
+}
+
+const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
+
+export async function launch(engine, nodeModules) {
+  if (engine.kind === "webkit") {
+    return launchWebKit();
+  }
+  return launchWithPuppeteer(engine, nodeModules);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chromium and Firefox, through puppeteer-core
+// ---------------------------------------------------------------------------------------------
+
+async function launchWithPuppeteer(engine, nodeModules) {
+  let browser;
+  let close;
+  if (engine.kind === "chromium") {
+    const chromium = await launchChromium(nodeModules, process.env.SOMMA_CHROMIUM, engine.arguments);
+    browser = chromium.browser;
+    close = () => chromium.close();
+  } else {
+    const puppeteer = createRequire(join(resolve(nodeModules), "_"))("puppeteer-core");
+    const profile = mkdtempSync(join(tmpdir(), "somma-frazioni-firefox-"));
+    browser = await puppeteer.launch({ browser: "firefox", executablePath: process.env.SOMMA_FIREFOX,
+                                       headless: true, userDataDir: profile });
+    close = async () => {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    };
+  }
+  return {
+    engine,
+    // Chromium lets a page write the clipboard only where it is told to.
+    async allowClipboard(origin) {
+      if (engine.kind === "chromium") {
+        await browser.defaultBrowserContext().overridePermissions(origin,
+          ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+      }
+    },
+    open: (url, options) => openWithPuppeteer(engine, browser, url, options),
+    async closeTabs() {
+      const pages = await browser.pages();
+      await Promise.all(pages.filter((p) => p.url() !== "about:blank").map((p) => p.close()));
+    },
+    close,
+  };
+}
+
+async function openWithPuppeteer(engine, browser, url, { device, scheme, beforeLoading }) {
+  const page = await browser.newPage();
+  if (beforeLoading) {
+    await page.evaluateOnNewDocument(beforeLoading);
+  }
+  const tab = {
+    page,
+    errors: [],
+    console: [],
+    requested: [],
+    viewport: () => page.viewport(),
+    evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+    type: (text) => page.keyboard.type(text),
+    press: (key, options) => page.keyboard.press(key, options),
+    down: (key) => page.keyboard.down(key),
+    up: (key) => page.keyboard.up(key),
+    async chord(modifier, key, { command } = {}) {
+      await page.keyboard.down(modifier);
+      await page.keyboard.press(key, engine.kind === "chromium" && command ? { commands: [command] } : {});
+      await page.keyboard.up(modifier);
+    },
+    async paste(text, modifier = "Control") {
+      if (engine.kind === "chromium") {
+        await page.evaluate((pasted) => navigator.clipboard.writeText(pasted), text);
+      } else {
+        await copyThroughTheBrowser(tab, text);
+      }
+      await tab.chord(modifier, "KeyV", { command: "Paste" });
+    },
+    // Firefox's driver loses the page's frame on a reload that its worker answers: the same
+    // address opened again, which is a reload to the page.
+    reload: () => (engine.kind === "firefox" ? page.goto(page.url()) : page.reload()),
+    close: () => page.close(),
+    // Firefox tells of no request for a file:// page: the page's scripts, then, as it has them.
+    requests: async () => [...new Set([...tab.requested, ...page.isClosed() ? [] : await page.evaluate(() =>
+      Array.from(document.scripts, (script) => script.src).filter((source) => source))])],
+    pageErrors: async () => tab.errors,
+  };
+  page.on("request", (request) => tab.requested.push(request.url()));
+  page.on("pageerror", (error) => tab.errors.push(error.message));
+  page.on("console", (message) => tab.console.push(`${message.type()}: ${message.text()}`));
+  if (engine.kind === "chromium") {
+    await page.setViewport(device);
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+    tab.chromium = { page, cdp: await page.createCDPSession() };
+  } else {
+    await page.setViewport({ width: device.width, height: device.height });
+  }
+  await page.goto(url);
+  return tab;
+}
+
+// Text put on the browser's own clipboard as a pupil does it: selected in a field of its own,
+// copied with Ctrl+C, the field gone again. For browsers whose clipboard a page cannot write
+// under automation.
+async function copyThroughTheBrowser(tab, text) {
+  await tab.evaluate((copied) => {
+    const scratch = document.createElement("textarea");
+    scratch.id = "scratch-for-the-clipboard";
+    scratch.value = copied;
+    document.body.append(scratch);
+    scratch.select();
+  }, text);
+  await tab.chord("Control", "KeyC");
+  await tab.evaluate(() => document.getElementById("scratch-for-the-clipboard").remove());
+}
+
+// ---------------------------------------------------------------------------------------------
+// WebKit, through W3C WebDriver
+// ---------------------------------------------------------------------------------------------
+
+// The WebDriver names of the keys the rows press (the W3C spec's table); a character is itself.
+const WEBDRIVER_KEYS = {
+  Enter: "\uE007", Escape: "\uE00C", Backspace: "\uE003", Delete: "\uE017", Tab: "\uE004",
+  Home: "\uE011", End: "\uE010", ArrowLeft: "\uE012", ArrowRight: "\uE014",
+  Shift: "\uE008", Control: "\uE009", Alt: "\uE00A", Meta: "\uE03D",
+  Equal: "=", Minus: "-",
+};
+function webDriverKey(key) {
+  if (key in WEBDRIVER_KEYS) {
+    return WEBDRIVER_KEYS[key];
+  }
+  const match = /^(?:Key|Digit)(.)$/.exec(key);
+  return match ? match[1].toLowerCase() : key;
+}
+
+// Xvfb on a display it picks itself (-displayfd), then WebKitWebDriver on a free port in it.
+async function launchWebKit() {
+  const xvfb = spawn(process.env.SOMMA_XVFB, ["-displayfd", "3", "-screen", "0", "1280x1024x24",
+                                              "-nolisten", "tcp"],
+                     { stdio: ["ignore", "ignore", "inherit", "pipe"] });
+  const display = await new Promise((found, failed) => {
+    xvfb.stdio[3].once("data", (data) => found(String(data).trim()));
+    xvfb.once("exit", (status) => failed(new Error(`Xvfb ended (${status})`)));
+  });
+  const port = 20000 + Math.floor(Math.random() * 20000);
+  const driver = spawn(process.env.SOMMA_WEBKIT_DRIVER, [`--port=${port}`],
+                       { env: { ...process.env, DISPLAY: `:${display}` }, stdio: "ignore" });
+  const base = `http://127.0.0.1:${port}`;
+  async function call(method, path, body) {
+    const response = await fetch(base + path, {
+      method, headers: { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (!response.ok) {
+      throw new Error(`WebDriver ${method} ${path}: ${answer.value?.message ?? response.status}`);
+    }
+    return answer.value;
+  }
+  let session = null;
+  for (let tries = 0; session === null; ++tries) {
+    try {
+      session = await call("POST", "/session", { capabilities: { alwaysMatch: {
+        browserName: "MiniBrowser",
+        "webkitgtk:browserOptions": { binary: process.env.SOMMA_MINIBROWSER, args: ["--automation"] },
+      } } });
+    } catch (error) {
+      if (tries > 50) {
+        throw error;
+      }
+      await sleep(100); // the driver not listening yet
+    }
+  }
+  const id = session.sessionId;
+  const at = (path) => `/session/${id}${path}`;
+  const firstWindow = await call("GET", at("/window"));
+  return {
+    engine: WEBKIT,
+    async allowClipboard() {},
+    open: (url, options) => openInWebKit(call, at, url, options),
+    // Every window but the first closed, and the first left blank.
+    async closeTabs() {
+      for (const handle of await call("GET", at("/window/handles"))) {
+        if (handle !== firstWindow) {
+          await call("POST", at("/window"), { handle });
+          await call("DELETE", at("/window"));
+        }
+      }
+      await call("POST", at("/window"), { handle: firstWindow });
+      await call("POST", at("/url"), { url: "about:blank" });
+    },
+    async close() {
+      await call("DELETE", at("")).catch(() => {});
+      driver.kill();
+      xvfb.kill();
+    },
+  };
+}
+
+async function openInWebKit(call, at, url, { device }) {
+  await call("POST", at("/window/rect"), { width: device.width, height: device.height });
+  const keys = (actions) => call("POST", at("/actions"),
+                                 { actions: [{ type: "key", id: "keyboard", actions }] });
+  const tab = {
+    console: [],
+    viewport: () => ({ width: device.width, height: device.height }),
+    async evaluate(fn, ...args) {
+      const value = await call("POST", at("/execute/async"), {
+        script: `const done = arguments[arguments.length - 1];
+                 Promise.resolve((${fn}).apply(null, Array.from(arguments).slice(0, -1)))
+                   .then((value) => done({ value }), (error) => done({ error: String(error) }));`,
+        args,
+      });
+      if (value.error !== undefined) {
+        throw new Error(value.error);
+      }
+      return value.value;
+    },
+    type: (text) => keys(Array.from(text).flatMap((c) => [{ type: "keyDown", value: c },
+                                                         { type: "keyUp", value: c }])),
+    press: (key) => keys([{ type: "keyDown", value: webDriverKey(key) },
+                          { type: "keyUp", value: webDriverKey(key) }]),
+    down: (key) => keys([{ type: "keyDown", value: webDriverKey(key) }]),
+    up: (key) => keys([{ type: "keyUp", value: webDriverKey(key) }]),
+    chord: (modifier, key) => keys([
+      { type: "keyDown", value: webDriverKey(modifier) }, { type: "keyDown", value: webDriverKey(key) },
+      { type: "keyUp", value: webDriverKey(key) }, { type: "keyUp", value: webDriverKey(modifier) }]),
+    async paste(text, modifier = "Control") {
+      await copyThroughTheBrowser(tab, text);
+      await tab.chord(modifier, "KeyV");
+    },
+    async reload() {
+      await call("POST", at("/refresh"), {});
+      await recordErrors();
+    },
+    close: () => call("POST", at("/url"), { url: "about:blank" }),
+    // What the page asked for, as it recorded it: itself and every resource it loaded.
+    requests: () => tab.evaluate(() => [...new Set([location.href,
+      ...performance.getEntriesByType("resource").map((entry) => entry.name),
+      ...Array.from(document.scripts, (script) => script.src).filter((source) => source)])]),
+    pageErrors: () => tab.evaluate(() => window.errorsForTheTest ?? []),
+  };
+  // WebDriver has no events: the page's errors from the moment it is open, kept in the page.
+  async function recordErrors() {
+    await tab.evaluate(() => {
+      window.errorsForTheTest = [];
+      window.addEventListener("error", (event) => window.errorsForTheTest.push(String(event.message)));
+    });
+  }
+  await call("POST", at("/url"), { url });
+  await recordErrors();
+  return tab;
+}
