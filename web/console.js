@@ -1,25 +1,20 @@
-// The page's console window, made of the web's own parts: the program's output as text in a log,
-// and the line being typed in a real text field where the last prompt leaves off. The browser
-// does the editing (selection, paste, dictation, input methods, every kind of keyboard) and the
-// wrapping, on every screen and at every size; the field is sent on Enter, and then kept in the
-// log as its echo, exactly as the program got it.
+// The page's console window: the wiring between the browser's events, the line discipline that
+// decides what the program reads and when its key wait ends (line-discipline.js), the view that
+// shows it (console-view.js), and the program, loaded here once the page has been painted.
 //
 // The program reads its standard input, writes its standard output and error and waits for its
-// key through Module.sommaConsole (src/dialogue/console/console_web.cpp). The page behaves as a
-// console in canonical mode: a line goes to the program on Enter, Ctrl+D on an empty line is the
-// end of the input, and Ctrl+C ends the run (with text selected, it copies). The program's bytes
-// are shown decoded as Windows-1252, the code page they are written in, so that the result's
-// 0xE8 shows as è. When a run ends (after the key that follows the result, as a console window
-// closes), the next one starts below it; the log keeps the last 20.
+// key through Module.sommaConsole (src/dialogue/console/console_web.cpp). When a run ends (after
+// the key that follows the result, as a console window closes), the next one starts below it.
+//
+// Every script of the page is a classic script at ECMAScript 2020 at most: a page opened from a
+// folder (file://) may load no module in Chromium, and Chrome 80, Firefox 78 and Safari 14
+// parse nothing newer (tests/web/scripts_parse_as_es2020.mjs holds them to it).
 "use strict";
 
 (function () {
-  const registro = document.getElementById("registro");
-  const riga = document.getElementById("riga");
-  const campo = document.getElementById("campo");
-  const stato = document.getElementById("stato");
+  const { LineDiscipline, keyAction, bytesOfLine, textOfBytes } = self.sommaLineDiscipline;
+  const view = new self.sommaConsoleView.ConsoleView(document.querySelector(".console"));
 
-  const KEPT_RUNS = 20;
   const WAITING_FOR_KEY = "Premi un tasto o tocca la pagina per una nuova somma.";
   // What went wrong, when the program cannot run, and what to do about it.
   const NO_WEBASSEMBLY =
@@ -39,169 +34,71 @@
   // A tap: the pointer lifted within this distance and time of where it went down.
   const TAP_DISTANCE_PX = 10;
   const TAP_MS = 500;
-  // Keys that change other keys, pressed alone: no key press for the closing wait. Tab neither,
-  // which moves the focus out of the console and back.
-  const NOT_A_KEY_PRESS = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta", "OS", "Super",
-    "Hyper", "Fn", "FnLock", "CapsLock", "NumLock", "ScrollLock", "SymbolLock", "Symbol", "Tab"]);
 
-  const windows1252 = new TextDecoder("windows-1252");
-  // Each character of Windows-1252 and its byte: what a character typed sends to the program.
-  const bytesOfCharacters = new Map();
-  for (let byte = 0; byte < 256; ++byte) {
-    bytesOfCharacters.set(windows1252.decode(Uint8Array.of(byte)), byte);
-  }
-  const QUESTION_MARK = 0x3f;
-  const LINE_FEED = 0x0a;
-
-  // What keyboards and dictation insert beyond Windows-1252, as the program can read it: the
-  // minus sign and every dash a hyphen-minus, every space a space. Anything else that is not a
-  // visible character of Windows-1252 is a question mark, shown as such.
-  function bytesOfLine(text) {
-    const plain = text.normalize("NFC")
-      .replace(/[\p{Pd}\u2212\uFE63\uFF0D]/gu, "-")
-      .replace(/[\p{Z}\t]/gu, " ");
-    return Uint8Array.from(Array.from(plain), (character) => {
-      const invisible = /[\p{Cc}\p{Cf}]/u.test(character);
-      return !invisible && bytesOfCharacters.has(character)
-        ? bytesOfCharacters.get(character) : QUESTION_MARK;
-    });
-  }
-
-  function hasSelection() {
-    if (document.activeElement === campo && campo.selectionStart !== campo.selectionEnd) {
-      return true;
-    }
-    const selection = window.getSelection();
-    return selection !== null && selection.toString().length > 0;
-  }
-
-  // Empties the field for the next line. Taken out and put back, it also drops the browser's
-  // undo history of the lines before, which Chromium would otherwise keep, a step and a text node
-  // a line, for the life of the page.
-  function emptyField() {
-    const focused = document.activeElement === campo;
-    campo.value = "";
-    riga.append(campo);
-    if (focused) {
-      campo.focus();
-    }
-  }
-
-  function keepInView() {
-    (stato.textContent ? stato : riga).scrollIntoView({ block: "nearest" });
-  }
-
-  // One run of the program: its part of the log, the lines sent and not yet read, and what the
-  // program is waiting for, if anything.
+  // One run of the program: what it reads (its line discipline), and whether it is over (a run
+  // interrupted is left suspended where it waits, and forgotten: nothing of it shows again).
   class Run {
     constructor() {
-      this.element = document.createElement("div");
-      this.element.className = "somma";
-      this.unread = new Uint8Array(0);
-      this.ended = false; // the end of the input was typed
-      this.reader = null; // resolves a read that waits for a line
-      this.keyWaiter = null; // resolves the key wait
+      this.discipline = new LineDiscipline();
       this.over = false;
+      view.startRun();
     }
 
-    // Up to `size` bytes of the lines sent, waiting for a line when none is left; none at the
-    // end of the input.
-    read(size) {
-      if (this.unread.length === 0 && !this.ended) {
-        return new Promise((resolve) => {
-          this.reader = () => resolve(this.take(size));
-        });
-      }
-      return Promise.resolve(this.take(size));
-    }
-
-    take(size) {
-      const bytes = this.unread.slice(0, size);
-      this.unread = this.unread.subarray(bytes.length);
-      if (bytes.length === 0) {
-        this.ended = false; // as on a terminal: one Ctrl+D is one end
-      }
-      return bytes;
-    }
-
-    send(bytes, endOfInput) {
-      const joined = new Uint8Array(this.unread.length + bytes.length);
-      joined.set(this.unread);
-      joined.set(bytes, this.unread.length);
-      this.unread = joined;
-      this.ended = endOfInput;
-      if (this.reader) {
-        const reader = this.reader;
-        this.reader = null;
-        reader();
-      }
-    }
-
-    // Text at the end of this run's part of the log: the program's output (standard error in a
-    // colour of its own), or the echo of a line sent.
     show(text, kind) {
-      if (this.over || text.length === 0) {
-        return;
+      if (!this.over) {
+        view.show(text, kind);
       }
-      const span = document.createElement("span");
-      if (kind) {
-        span.className = kind;
-      }
-      span.textContent = text;
-      this.element.append(span);
-      keepInView();
     }
 
-    write(stream, bytes) {
-      this.show(windows1252.decode(bytes), stream === 2 ? "errore" : "");
+    // What the program is given: its reads, its writes, its key wait.
+    consoleFunctions() {
+      return {
+        read: (size) => this.discipline.read(size),
+        write: (stream, bytes) => this.show(textOfBytes(bytes), stream === 2 ? "error" : ""),
+        waitForKey: () => this.waitForKey(),
+      };
     }
 
-    // The field's line, sent as the program will read it, and echoed as such.
+    // Enter: the field's line sent as the program will read it, and echoed as such.
     enter() {
-      const line = bytesOfLine(campo.value);
-      const bytes = new Uint8Array(line.length + 1);
-      bytes.set(line);
-      bytes[line.length] = LINE_FEED;
-      emptyField();
-      this.show(windows1252.decode(bytes), "eco");
-      this.send(bytes, false);
+      const sent = this.discipline.line(bytesOfLine(view.fieldText));
+      view.emptyField();
+      this.show(textOfBytes(sent), "echo");
     }
 
-    // Ctrl+D: the line so far goes without its end; on an empty line, the input ends.
+    // Ctrl+D: the line so far without its end; on an empty line, the end of the input.
     endOfInput() {
-      const bytes = bytesOfLine(campo.value);
-      emptyField();
-      this.show(windows1252.decode(bytes), "eco");
-      this.send(bytes, bytes.length === 0);
+      const sent = this.discipline.endOfInput(bytesOfLine(view.fieldText));
+      view.emptyField();
+      this.show(textOfBytes(sent), "echo");
     }
 
-    // Resolves at the next key press or tap; at once if something typed is still unread, which
-    // counts as the key, as on a console, and is taken with it.
+    // The key wait: at once where something typed is still unread or in the field (taken
+    // with it); else the page says it waits, until a key, a tap or text ends it.
     waitForKey() {
       if (this.over) {
         return new Promise(() => {});
       }
-      if (this.unread.length > 0 || campo.value.length > 0) {
-        this.unread = new Uint8Array(0);
-        emptyField();
-        return Promise.resolve();
+      const { atOnce, ended } = this.discipline.waitForKey(view.fieldText.length > 0);
+      if (atOnce) {
+        view.emptyField();
+      } else {
+        view.showStatus(WAITING_FOR_KEY);
       }
-      stato.textContent = WAITING_FOR_KEY;
-      keepInView();
-      return new Promise((resolve) => {
-        this.keyWaiter = resolve;
-      });
+      return ended;
+    }
+
+    // A key, a tap or text while the wait is on: its end. Whether it was the closing key.
+    keyPressed() {
+      if (!this.discipline.keyPressed()) {
+        return false;
+      }
+      view.showStatus("");
+      return true;
     }
 
     get waitingForKey() {
-      return this.keyWaiter !== null;
-    }
-
-    keyPressed() {
-      const waiter = this.keyWaiter;
-      this.keyWaiter = null;
-      stato.textContent = "";
-      waiter();
+      return this.discipline.waitingForKey;
     }
   }
 
@@ -337,9 +234,7 @@
     if (run) {
       run.over = true;
     }
-    stato.textContent = error instanceof PageFailure ? error.message : PROGRAM_STOPPED;
-    stato.classList.add("failure");
-    keepInView();
+    view.showStatus(error instanceof PageFailure ? error.message : PROGRAM_STOPPED, "failure");
   }
 
   // The program stopping unexpectedly once it runs: a trap after it has been resumed from a wait
@@ -362,20 +257,11 @@
       return;
     }
     if (run) {
-      run.over = true; // a run interrupted is left suspended where it waits, and forgotten
+      run.over = true;
     }
     const thisRun = new Run();
     run = thisRun;
-    registro.append(thisRun.element);
-    while (registro.children.length > KEPT_RUNS) {
-      registro.firstElementChild.remove();
-    }
-    keepInView();
-    compileProgram().then(() => startProgram({
-      read: (size) => thisRun.read(size),
-      write: (stream, bytes) => thisRun.write(stream, bytes),
-      waitForKey: () => thisRun.waitForKey(),
-    })).then((program) => {
+    compileProgram().then(() => startProgram(thisRun.consoleFunctions())).then((program) => {
       // Resolves once main() has returned: the run is over, as a console window closes.
       const ended = program.ccall("main", "number", ["number", "number"], [0, 0], { async: true });
       whenIdle(warmUpOnce);
@@ -424,96 +310,73 @@
       });
   }
 
-  // Keys. While the run waits for its closing key, any key but a modifier alone (or Tab) is
-  // that key, wherever the focus is, and is not typed into the field: neither as it is pressed
-  // nor as the text that an on-screen keyboard inserts after it (a key code 229, then the text).
-  //
-  // The browser's own shortcuts with Ctrl or Cmd (print, find, zoom, reload, a new tab, copy with
-  // text selected, paste) do what the browser does, at every moment: they are no key press.
-  // Ctrl+C with nothing selected and Ctrl+D are the console's own.
+  // Keys, as the line discipline reads them (keyAction). The closing key is not typed into the
+  // field: neither as it is pressed nor as the text that an on-screen keyboard inserts after it
+  // (a key code 229, then the text).
   let keyHeld = false; // the key that ended the wait, until it is released
   let textTaken = false; // text that ended the wait, until it has been inserted
-  function isBrowserShortcut(event) {
-    if (event.metaKey) {
-      return true; // Cmd on a Mac
-    }
-    if (!event.ctrlKey || event.altKey) {
-      return false; // Ctrl+Alt is AltGr on Windows: a character
-    }
-    const key = event.key.toLowerCase();
-    return key === "c" ? hasSelection() : key !== "d";
-  }
   document.addEventListener("keydown", (event) => {
-    if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "v" &&
-        document.activeElement !== campo) {
-      campo.focus(); // a paste goes where the line is typed, wherever the page was clicked
+    if ((event.ctrlKey || event.metaKey) && event.key?.toLowerCase() === "v" && !view.fieldFocused) {
+      view.focusField(); // a paste goes where the line is typed, wherever the page was clicked
     }
-    if (isBrowserShortcut(event)) {
-      return;
-    }
-    if (run.waitingForKey) {
-      if (!NOT_A_KEY_PRESS.has(event.key)) {
-        event.preventDefault();
-        keyHeld = true;
-        run.keyPressed();
-      }
-      return;
-    }
-    const control = event.ctrlKey && !event.altKey;
-    if (control && event.key.toLowerCase() === "c") {
+    const action = keyAction(event, { textSelected: view.textSelected,
+                                      waitingForKey: run.waitingForKey });
+    if (action === "closing-key") {
       event.preventDefault();
-      run.show("^C\n", "eco");
-      emptyField();
+      keyHeld = true;
+      run.keyPressed();
+    } else if (action === "interrupt") {
+      event.preventDefault();
+      run.show("^C\n", "echo");
+      view.emptyField();
       startRun();
-    } else if (control && event.key.toLowerCase() === "d") {
+    } else if (action === "end-of-input") {
       event.preventDefault();
       run.endOfInput();
-    } else if (event.target === document.body && event.key.length === 1 && !event.ctrlKey &&
-               !event.metaKey && !event.altKey) {
-      campo.focus(); // typing anywhere on the page types into the field, as in a console window
+    } else if (action === "other" && !run.waitingForKey && event.target === document.body &&
+               event.key?.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey) {
+      view.focusField(); // typing anywhere on the page types into the field, as in a console
     }
   }, true);
   document.addEventListener("keyup", () => {
     keyHeld = false;
   });
   // Text with no key press first (dictation, handwriting, a suggestion, a paste) is a key too.
-  campo.addEventListener("beforeinput", (event) => {
-    if (run.waitingForKey) {
+  view.field.addEventListener("beforeinput", (event) => {
+    if (run.keyPressed()) {
       textTaken = true;
-      run.keyPressed();
     }
     if ((keyHeld || textTaken) && event.cancelable) {
       event.preventDefault();
     }
   });
-  campo.addEventListener("input", () => {
-    if (run.waitingForKey) {
+  view.field.addEventListener("input", () => {
+    if (run.keyPressed()) {
       textTaken = true;
-      run.keyPressed();
     }
     if (keyHeld || textTaken) {
-      campo.value = "";
+      view.fieldText = "";
       textTaken = false;
     }
   });
   // Lines pasted together are entered one by one, as a console takes them: a text field would
   // run them into one.
-  campo.addEventListener("paste", (event) => {
-    const pasted = event.clipboardData?.getData("text/plain") ?? "";
+  view.field.addEventListener("paste", (event) => {
+    const pasted = event.clipboardData ? event.clipboardData.getData("text/plain") : "";
     if (run.waitingForKey || !/[\r\n]/.test(pasted)) {
       return;
     }
     event.preventDefault();
     const lines = pasted.split(/\r\n|\r|\n/);
-    campo.setRangeText(lines[0], campo.selectionStart, campo.selectionEnd, "end");
+    view.field.setRangeText(lines[0], view.field.selectionStart, view.field.selectionEnd, "end");
     for (const line of lines.slice(1)) {
       if (!run.over) {
         run.enter();
       }
-      campo.value = line;
+      view.fieldText = line;
     }
   });
-  riga.addEventListener("submit", (event) => {
+  view.line.addEventListener("submit", (event) => {
     event.preventDefault();
     if (!run.waitingForKey && !run.over) {
       run.enter();
@@ -541,24 +404,22 @@
       return;
     }
     const tapped = Math.hypot(event.clientX - down.x, event.clientY - down.y) <= TAP_DISTANCE_PX &&
-      event.timeStamp - down.time <= TAP_MS && !hasSelection();
+      event.timeStamp - down.time <= TAP_MS && !view.textSelected;
     if (!tapped) {
       return;
     }
     lastTap = event.timeStamp;
-    if (run.waitingForKey) {
-      run.keyPressed();
-    }
+    run.keyPressed();
   });
   document.addEventListener("click", (event) => {
-    if (lastTap !== null && event.target !== campo && !hasSelection()) {
-      campo.focus();
+    if (lastTap !== null && event.target !== view.field && !view.textSelected) {
+      view.focusField();
     }
     lastTap = null;
   });
 
   startRun();
-  campo.focus();
+  view.focusField();
 
   // Served from a web server, the page installs as an app and keeps itself for offline use (the
   // browser allows both from HTTPS, or from the machine itself). From a folder (file://) there is
