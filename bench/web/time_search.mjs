@@ -1,42 +1,49 @@
-// Times the worst pair (46327 and 46337, 2146654199) in headless Chromium, against the plain loop
+// Times the worst pair (46327 and 46337, 2146654199) in a browser engine, against the plain loop
 // with two remainders a candidate, compiled to WebAssembly the same way and run in the same
 // browser (common_denominator_search, built by the bench-web preset):
-// - whole runs of that program, `plain` and `program` (the search the program picks, the
-//   WebAssembly SIMD variant), each in a fresh page, compiling its module included;
+// - whole runs of that program, `plain` and `program` (the search the program picks: the SIMD
+//   variant, or the scalar one where the engine has no SIMD), each in a fresh page, compiling its
+//   module included;
 // - and, given the web page's folder, the page itself as a pupil meets it: from the Enter that
 //   sends "1 46327 1 46337" to the result shown, several sums in each of several pages (the first
-//   sum of a page, which meets the module freshly compiled, apart from the others).
+//   sum of a page apart from the others), and the time from opening the page from its folder to
+//   its first prompt (in Chromium also with the processor slowed four times).
 // Medians, and the ratios of the plain loop's median to each.
 //
 //     cmake --workflow --preset bench-web && cmake --workflow --preset web &&
 //         npm ci --prefix bench/web &&
-//         node bench/web/time_search.mjs build/bench-web build/web/page [--without-sse4.1]
+//         node bench/web/time_search.mjs build/bench-web build/web/page [--engine=NAME]
 //
-// With --without-sse4.1, in Chromium as on a processor without SSE4.1, whose WebAssembly has no
-// SIMD: the search programs and the page's program built without it.
-//
-// Needs the npm packages of bench/web/package.json (puppeteer-core) and Debian's chromium. A
-// measure, not a test: its figures go in the contributors' document.
+// NAME is an engine of tests/web/browsers.mjs (Chromium by default; "Chromium without SSE4.1",
+// Firefox, WebKit), with the environment that names its programs there (SOMMA_FIREFOX, ...).
+// Needs the npm packages of bench/web/package.json (puppeteer-core). A measure, not a test: its
+// figures go in the contributors' document.
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
 
-import { launchChromium } from "../../tests/web/chromium.mjs";
+import { CHROMIUM, FIREFOX, WEBKIT, WITHOUT_SSE4_1, launch } from "../../tests/web/browsers.mjs";
 import { serve } from "../../tests/web/serve.mjs";
 
-const withoutSse41 = process.argv.includes("--without-sse4.1");
+const engineName = process.argv.find((argument) => argument.startsWith("--engine="))?.slice(9) ??
+  "Chromium";
+const engine = [CHROMIUM, WITHOUT_SSE4_1, FIREFOX, WEBKIT].find((e) => e.name === engineName);
+const withoutSimd = engine.program.includes("without-simd");
 const [buildArgument, pageArgument] = process.argv.slice(2).filter((a) => !a.startsWith("--"));
 const build = resolve(buildArgument);
 const pageFolder = pageArgument ? resolve(pageArgument) : null;
-const source = readFileSync(join(build, withoutSse41 ? "common_denominator_search_without_simd.js"
-                                                     : "common_denominator_search.js"), "utf8");
+const source = readFileSync(join(build, withoutSimd ? "common_denominator_search_without_simd.js"
+                                                    : "common_denominator_search.js"), "utf8");
 const RUNS = 5;
 const PAGES = 5;
 const SUMS_A_PAGE = 8;
 const ANSWER = "2146654199";
+const WINDOW = { name: "desktop", width: 1280, height: 800 };
+const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
 
 async function wholeRun(browser, search) {
-  const page = await browser.newPage();
-  const run = await page.evaluate((program, args) => new Promise((finished) => {
+  const tab = await browser.open("about:blank", { device: WINDOW, scheme: "light" });
+  const run = await tab.evaluate((program, args) => new Promise((finished) => {
     let answer = "";
     const started = performance.now();
     window.Module = {
@@ -48,23 +55,29 @@ async function wholeRun(browser, search) {
     script.textContent = program;
     document.head.appendChild(script);
   }), source, [search, "46327", "46337"]);
-  await page.close();
+  await browser.closeTabs();
   if (run.answer.trim() !== ANSWER) {
     throw new Error(`${search} answered ${run.answer}`);
   }
   return run.milliseconds;
 }
 
+async function until(tab, condition) {
+  while (!(await tab.evaluate(condition))) {
+    await sleep(10);
+  }
+}
+
 // The sums of one page: the time from the Enter to the new result shown, each, timed in the page
 // (a key listener and a mutation observer put there by this script, not by the page).
 async function sumsInPage(browser, url) {
-  const page = await browser.newPage();
-  await page.goto(url);
-  await page.waitForFunction(() => document.body.innerText.trimEnd().endsWith("numeratore:"));
+  const tab = await browser.open(url, { device: WINDOW, scheme: "light" });
+  await until(tab, () => document.body.innerText.trimEnd().endsWith("numeratore:"));
   const times = [];
   for (let sum = 0; sum < SUMS_A_PAGE; ++sum) {
-    await page.keyboard.type("1 46327 1 46337");
-    const shown = page.evaluate((answer) => new Promise((done) => {
+    await tab.type("1 46327 1 46337");
+    await tab.evaluate((answer) => {
+      window.sumTime = null;
       let enter = null;
       document.addEventListener("keydown", (event) => {
         enter = event.key === "Enter" ? performance.now() : enter;
@@ -72,30 +85,43 @@ async function sumsInPage(browser, url) {
       const observer = new MutationObserver((mutations) => {
         if (mutations.some((m) => Array.from(m.addedNodes).some((n) => n.textContent.includes(answer)))) {
           observer.disconnect();
-          done(performance.now() - enter);
+          window.sumTime = performance.now() - enter;
         }
       });
       observer.observe(document.body, { childList: true, subtree: true });
-    }), ANSWER);
-    await page.evaluate(() => new Promise((resume) => requestAnimationFrame(resume)));
-    await page.keyboard.press("Enter");
-    times.push(await shown);
-    await page.waitForFunction(() => document.body.innerText.includes("Premi un tasto"));
-    await page.keyboard.press("KeyK");
-    await page.waitForFunction(() => !document.body.innerText.includes("Premi un tasto"));
+      return new Promise((resume) => requestAnimationFrame(() => resume()));
+    }, ANSWER);
+    await tab.press("Enter");
+    await until(tab, () => window.sumTime !== null);
+    times.push(await tab.evaluate(() => window.sumTime));
+    await until(tab, () => document.body.innerText.includes("Premi un tasto"));
+    await tab.press("KeyK");
+    await until(tab, () => !document.body.innerText.includes("Premi un tasto"));
   }
-  await page.close();
+  await browser.closeTabs();
   return times;
+}
+
+// From opening the page to its first prompt shown, in a fresh tab; in Chromium, `slowdown` times
+// slower (Emulation.setCPUThrottlingRate), as an old tablet or Chromebook runs scripts.
+async function firstPrompt(browser, url, slowdown) {
+  const opened = Date.now();
+  const tab = await browser.open(slowdown === 1 ? url : "about:blank", { device: WINDOW, scheme: "light" });
+  if (slowdown !== 1) {
+    await tab.chromium.cdp.send("Emulation.setCPUThrottlingRate", { rate: slowdown });
+    await tab.chromium.page.goto(url);
+  }
+  await until(tab, () => document.body.innerText.includes("Inserisci il primo numeratore"));
+  const ms = Date.now() - opened;
+  await browser.closeTabs();
+  return ms;
 }
 
 function median(values) {
   return [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 }
 
-const chromium = await launchChromium(new URL("node_modules", import.meta.url).pathname,
-                                      "/usr/bin/chromium",
-                                      withoutSse41 ? ["--js-flags=--no-enable-sse4-1"] : []);
-const browser = chromium.browser;
+const browser = await launch(engine, new URL("node_modules", import.meta.url).pathname);
 const server = pageFolder ? await serve(pageFolder) : null;
 try {
   const times = { plain: [], program: [] };
@@ -106,12 +132,11 @@ try {
   }
   const plain = median(times.plain);
   const program = median(times.program);
-  console.log(`46327 and 46337 in ${(await browser.version())}` +
-              `${withoutSse41 ? ", without SSE4.1 (no WebAssembly SIMD)" : ""}:`);
+  console.log(`46327 and 46337 in ${engine.name}:`);
   console.log(`  plain loop, two remainders a candidate, whole runs: ${plain.toFixed(0)} ms ` +
               `(median of ${RUNS})`);
-  console.log(`  the program's search (${withoutSse41 ? "scalar" : "simd128"}), whole runs: ${program.toFixed(1)} ms, ` +
-              `${(plain / program).toFixed(0)}x`);
+  console.log(`  the program's search (${withoutSimd ? "scalar" : "simd128"}), whole runs: ` +
+              `${program.toFixed(1)} ms, ${(plain / program).toFixed(0)}x`);
   if (server) {
     const first = [];
     const later = [];
@@ -125,8 +150,17 @@ try {
                 `${median(all).toFixed(1)} ms, ${(plain / median(all)).toFixed(0)}x ` +
                 `(a page's first sum ${median(first).toFixed(1)} ms, ${(plain / median(first)).toFixed(0)}x; ` +
                 `the others ${median(later).toFixed(1)} ms, ${(plain / median(later)).toFixed(0)}x)`);
+    const folder = pathToFileURL(join(pageFolder, "index.html")).href;
+    for (const slowdown of engine.kind === "chromium" ? [1, 4] : [1]) {
+      const prompts = [];
+      for (let page = 0; page < PAGES; ++page) {
+        prompts.push(await firstPrompt(browser, folder, slowdown));
+      }
+      console.log(`  the page from its folder, to its first prompt${slowdown === 1 ? "" : `, ${slowdown} times slower`}: ` +
+                  `${median(prompts)} ms (median of ${PAGES} fresh tabs)`);
+    }
   }
 } finally {
-  await chromium.close();
+  await browser.close();
   await server?.stop();
 }
