@@ -88,9 +88,10 @@
       return ended;
     }
 
-    // A key, a tap or text while the wait is on: its end. Whether it was the closing key.
+    // A key, a tap or text while the wait is on: its end. Whether it was the closing key. A run
+    // that is over (the program stopped, and the page says why) waits for nothing more.
     keyPressed() {
-      if (!this.discipline.keyPressed()) {
+      if (this.over || !this.discipline.keyPressed()) {
         return false;
       }
       view.showStatus("");
