@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
-#include <sstream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -21,9 +19,21 @@ namespace {
 class MemoryInput : public somma::InputSource {
 public:
     MemoryInput(const std::uint8_t* data, std::size_t size) {
-        // The get area is only read, never written through.
-        char* begin = const_cast<char*>(reinterpret_cast<const char*>(data));
-        setg(begin, begin, begin + size);
+        const char* begin = reinterpret_cast<const char*>(data);
+        set_bytes(begin, begin + size);
+    }
+};
+
+// Output kept in memory, which never fails.
+class MemoryOutput : public somma::OutputSink {
+public:
+    std::string text;
+
+    void write(std::string_view bytes) override {
+        text.append(bytes);
+    }
+    bool flush() override {
+        return true;
     }
 };
 
@@ -67,11 +77,11 @@ void require_result_line(std::string_view output) {
 
 void read_every_number(const std::uint8_t* data, std::size_t size) {
     MemoryInput input(data, size);
-    std::ostringstream prompts;
+    MemoryOutput prompts;
     std::int32_t value = 0;
     for (;;) {
         const somma::ReadOutcome outcome = somma::read_whole_number(input, prompts, value);
-        require(outcome != somma::ReadOutcome::output_failed);  // a string stream never fails
+        require(outcome != somma::ReadOutcome::output_failed);  // memory never fails
         if (outcome == somma::ReadOutcome::end_of_input) {
             return;
         }
@@ -88,14 +98,14 @@ void run_whole_dialogue(const std::uint8_t* data, std::size_t size) {
         output.append(bytes.data(), bytes.size());
         return std::error_code{};
     });
-    std::ostringstream errors;
+    MemoryOutput errors;
     const int status = somma::run_dialogue(input, output_sink, errors, no_key_wait);
     if (status == 0) {
         require_result_line(output);
-        require(errors.str().find("Errore") == std::string::npos);
+        require(errors.text.find("Errore") == std::string::npos);
     } else {
         require(status == 1);
-        require(last_line(errors.str()).starts_with("Errore: "));
+        require(last_line(errors.text).starts_with("Errore: "));
         require(output.find('\n') == std::string::npos);
     }
 }

@@ -38,17 +38,20 @@ std::size_t BufferedInput::byte_order_mark_length(std::size_t& filled) {
     }
 }
 
-BufferedInput::int_type BufferedInput::underflow() {
-    while (gptr() == egptr() && !ended_) {
+bool BufferedInput::refill() {
+    while (!ended_) {
         std::size_t filled = read_more(0);
         std::size_t skipped = 0;
         if (at_start_ && filled > 0) {
             at_start_ = false;
             skipped = byte_order_mark_length(filled);
         }
-        setg(buffer_.data(), buffer_.data() + skipped, buffer_.data() + filled);
+        if (skipped < filled) {
+            set_bytes(buffer_.data() + skipped, buffer_.data() + filled);
+            return true;
+        }
     }
-    return gptr() == egptr() ? traits_type::eof() : traits_type::to_int_type(*gptr());
+    return false;
 }
 
 }  // namespace somma

@@ -1,35 +1,35 @@
+#include <algorithm>
+#include <cstddef>
 #include <span>
-#include <utility>
+#include <string_view>
 
 #include "buffered_streams.h"
 
 namespace somma {
 
-BufferedOutput::BufferedOutput(WriteFunction write) : write_(std::move(write)) {
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+void BufferedOutput::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        // The byte that finds the buffer full is written after it, once it has been written.
+        if (used_ == buffer_.size() && !write_buffered()) {
+            return;
+        }
+        const std::size_t count = std::min(bytes.size(), buffer_.size() - used_);
+        std::copy_n(bytes.begin(), count, buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
+        used_ += count;
+        bytes.remove_prefix(count);
+    }
 }
 
 bool BufferedOutput::write_buffered() {
-    if (!failure_ && pptr() != pbase()) {
-        failure_ = write_(std::span<const char>(pbase(), pptr()));
+    if (!failure_ && used_ != 0) {
+        failure_ = write_(std::span<const char>(buffer_.data(), used_));
     }
-    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    used_ = 0;
     return !failure_;
 }
 
-BufferedOutput::int_type BufferedOutput::overflow(int_type c) {
-    if (!write_buffered()) {
-        return traits_type::eof();
-    }
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-        *pptr() = traits_type::to_char_type(c);
-        pbump(1);
-    }
-    return traits_type::not_eof(c);
-}
-
-int BufferedOutput::sync() {
-    return write_buffered() ? 0 : -1;
+bool BufferedOutput::flush() {
+    return write_buffered();
 }
 
 }  // namespace somma

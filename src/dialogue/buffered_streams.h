@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <span>
-#include <streambuf>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -28,14 +28,60 @@ using ReadFunction = std::function<InputRead(std::span<char> buffer)>;
 // reason when it cannot.
 using WriteFunction = std::function<std::error_code(std::span<const char> bytes)>;
 
-// A source of input bytes that can say why it stopped giving them.
-class InputSource : public std::streambuf {
+// A source of input bytes, looked at one at a time, that can say why it stopped giving them.
+//
+// Not a std::streambuf, nor is OutputSink: a stream buffer holds a std::locale, and with it the
+// C++ library's every facet (money, time, floating-point parsing and formatting), which this
+// program never uses: nine tenths of the web page's WebAssembly, compiled before the first prompt.
+class InputSource {
 public:
+    // What peek and take give at the end of the input.
+    static constexpr int kEnd = -1;
+
+    InputSource() = default;
+    InputSource(const InputSource&) = delete;
+    InputSource& operator=(const InputSource&) = delete;
+    virtual ~InputSource() = default;
+
+    // The next byte (0 to 255), left for the next look; kEnd at the end of the input.
+    int peek() {
+        if (next_ == end_ && !refill()) {
+            return kEnd;
+        }
+        return static_cast<unsigned char>(*next_);
+    }
+
+    // The next byte, taken; kEnd at the end of the input.
+    int take() {
+        const int byte = peek();
+        if (byte != kEnd) {
+            ++next_;
+        }
+        return byte;
+    }
+
     // The system's reason when the input stopped because a read failed; empty when it simply
     // ended (or has not ended).
     [[nodiscard]] virtual std::error_code failure() const {
         return {};
     }
+
+protected:
+    // Once every byte given has been taken: gives the next ones (set_bytes), or returns false at
+    // the end of the input.
+    virtual bool refill() {
+        return false;
+    }
+
+    // The bytes from `begin` to `end` are the next ones, until they are all taken.
+    void set_bytes(const char* begin, const char* end) {
+        next_ = begin;
+        end_ = end;
+    }
+
+private:
+    const char* next_ = nullptr;
+    const char* end_ = nullptr;
 };
 
 // Input read through `read`, a buffer at a time. A UTF-8 byte-order mark at the very start
@@ -52,7 +98,7 @@ public:
     }
 
 protected:
-    int_type underflow() override;
+    bool refill() override;
 
 private:
     // Reads more into the buffer after its first `filled` bytes; returns how many it then holds.
@@ -69,8 +115,19 @@ private:
 };
 
 // A destination of output bytes that can say why it stopped taking them.
-class OutputSink : public std::streambuf {
+class OutputSink {
 public:
+    OutputSink() = default;
+    OutputSink(const OutputSink&) = delete;
+    OutputSink& operator=(const OutputSink&) = delete;
+    virtual ~OutputSink() = default;
+
+    // Adds `bytes` to the output; they may wait in a buffer until the next flush.
+    virtual void write(std::string_view bytes) = 0;
+
+    // Writes whatever waits; false when some output could not be written, now or before.
+    virtual bool flush() = 0;
+
     // The system's reason when a write failed; empty while none has.
     [[nodiscard]] virtual std::error_code failure() const {
         return {};
@@ -82,17 +139,16 @@ public:
 // still in the buffer when it is destroyed is not written: flush what must be seen.
 class BufferedOutput final : public OutputSink {
 public:
-    explicit BufferedOutput(WriteFunction write);
+    explicit BufferedOutput(WriteFunction write) : write_(std::move(write)) {}
     BufferedOutput(const BufferedOutput&) = delete;
     BufferedOutput& operator=(const BufferedOutput&) = delete;
+
+    void write(std::string_view bytes) override;
+    bool flush() override;
 
     [[nodiscard]] std::error_code failure() const override {
         return failure_;
     }
-
-protected:
-    int_type overflow(int_type c) override;
-    int sync() override;
 
 private:
     // Writes what the buffer holds and empties it; returns false once a write has failed.
@@ -100,6 +156,7 @@ private:
 
     WriteFunction write_;
     std::array<char, 1024> buffer_{};
+    std::size_t used_ = 0;
     std::error_code failure_;
 };
 

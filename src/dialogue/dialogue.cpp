@@ -2,9 +2,9 @@
 
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <ostream>
 #include <string_view>
 #include <system_error>
 
@@ -48,12 +48,14 @@ constexpr std::string_view kKeyWaitFailedMessage =
 // when there is one, and a full stop. The reason is std::strerror's words for the errno that
 // every failure of the console carries, which need no memory: failure.message() would build a
 // string, and these lines must still be written when memory is what ran out.
-void report(std::ostream& errors, std::string_view text, const std::error_code& failure = {}) {
-    errors << text;
+void report(OutputSink& errors, std::string_view text, const std::error_code& failure = {}) {
+    errors.write(text);
     if (failure) {
-        errors << " (" << std::strerror(failure.value()) << ')';
+        errors.write(" (");
+        errors.write(std::strerror(failure.value()));
+        errors.write(")");
     }
-    errors << ".\n";
+    errors.write(".\n");
     errors.flush();
 }
 
@@ -68,10 +70,10 @@ bool is_positive(std::int32_t value) {
 // Writes `prompt` and reads a number into `value` until one passes `is_acceptable`; a refused
 // number is asked for again with the same prompt and no comment. Returns `number` once one is
 // accepted, or why none will be: the input ended first, or the prompt could not be written.
-ReadOutcome ask(InputSource& input, std::ostream& output, std::ostream& errors,
-                std::string_view prompt, bool (*is_acceptable)(std::int32_t), std::int32_t& value) {
+ReadOutcome ask(InputSource& input, OutputSink& output, OutputSink& errors, std::string_view prompt,
+                bool (*is_acceptable)(std::int32_t), std::int32_t& value) {
     for (;;) {
-        output << prompt;
+        output.write(prompt);
         switch (const ReadOutcome outcome = read_whole_number(input, output, value)) {
             case ReadOutcome::number:
                 if (is_acceptable(value)) {
@@ -89,22 +91,22 @@ ReadOutcome ask(InputSource& input, std::ostream& output, std::ostream& errors,
     }
 }
 
-// Decimal digits with a leading minus and nothing else, whatever locale or flags the stream has.
-void write_decimal(std::ostream& output, std::int64_t number) {
+// Decimal digits with a leading minus and nothing else.
+void write_decimal(OutputSink& output, std::int64_t number) {
     std::array<char, 24> digits{};
     const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), number);
     static_cast<void>(error);  // 24 characters hold any int64_t
-    output.write(digits.data(), end - digits.data());
+    output.write(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
 }
 
 // Waits for the key, and says so when there is a keyboard that cannot be read.
-void wait_for_key_on(std::ostream& errors, KeyWait wait_for_key) {
+void wait_for_key_on(OutputSink& errors, KeyWait wait_for_key) {
     if (const std::error_code failure = wait_for_key()) {
         report(errors, kKeyWaitFailedMessage, failure);
     }
 }
 
-int fail(std::ostream& errors, std::string_view message, const std::error_code& failure,
+int fail(OutputSink& errors, std::string_view message, const std::error_code& failure,
          KeyWait wait_for_key) {
     report(errors, message, failure);
     wait_for_key_on(errors, wait_for_key);
@@ -112,16 +114,14 @@ int fail(std::ostream& errors, std::string_view message, const std::error_code& 
 }
 
 // The input stopped before four numbers: at its end, or because it could no longer be read.
-int fail_on_input(const InputSource& input, std::ostream& errors, KeyWait wait_for_key) {
+int fail_on_input(const InputSource& input, OutputSink& errors, KeyWait wait_for_key) {
     const std::error_code failure = input.failure();
     return fail(errors, failure ? kReadFailedMessage : kInputEndedMessage, failure, wait_for_key);
 }
 
 }  // namespace
 
-int run_dialogue(InputSource& input, OutputSink& output_sink, std::ostream& errors,
-                 KeyWait wait_for_key) {
-    std::ostream output(&output_sink);
+int run_dialogue(InputSource& input, OutputSink& output, OutputSink& errors, KeyWait wait_for_key) {
     std::int32_t first_numerator = 0;
     std::int32_t first_denominator = 0;
     std::int32_t second_numerator = 0;
@@ -139,7 +139,7 @@ int run_dialogue(InputSource& input, OutputSink& output_sink, std::ostream& erro
     ask_next(kSecondNumeratorPrompt, is_any_value, second_numerator);
     ask_next(kSecondDenominatorPrompt, is_positive, second_denominator);
     if (outcome == ReadOutcome::output_failed) {
-        return fail(errors, kWriteFailedMessage, output_sink.failure(), wait_for_key);
+        return fail(errors, kWriteFailedMessage, output.failure(), wait_for_key);
     }
     if (outcome != ReadOutcome::number) {
         return fail_on_input(input, errors, wait_for_key);
@@ -154,15 +154,14 @@ int run_dialogue(InputSource& input, OutputSink& output_sink, std::ostream& erro
         scale_numerator(*common_denominator, first_denominator, first_numerator) +
         scale_numerator(*common_denominator, second_denominator, second_numerator);
 
-    output << kResultPrefix;
+    output.write(kResultPrefix);
     write_decimal(output, sum_numerator);
-    output << '/';
+    output.write("/");
     write_decimal(output, *common_denominator);
-    output << '\n';
-    output.flush();
+    output.write("\n");
     // A result that never reached its reader is not a success.
-    if (!output) {
-        return fail(errors, kWriteFailedMessage, output_sink.failure(), wait_for_key);
+    if (!output.flush()) {
+        return fail(errors, kWriteFailedMessage, output.failure(), wait_for_key);
     }
 
     wait_for_key_on(errors, wait_for_key);

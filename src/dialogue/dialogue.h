@@ -1,7 +1,6 @@
 // The conversation of one run: four prompts, four whole numbers, one result line, one key.
 #pragma once
 
-#include <ostream>
 #include <system_error>
 
 #include "buffered_streams.h"
@@ -21,7 +20,6 @@ using KeyWait = std::error_code (*)();
 // Returns the exit status: 0 when the result line was written, 1 otherwise. The key wait happens
 // either way, so a console window opened just for the program stays open long enough to read;
 // a keyboard that cannot be read is mentioned on `errors` and changes nothing else.
-int run_dialogue(InputSource& input, OutputSink& output, std::ostream& errors,
-                 KeyWait wait_for_key);
+int run_dialogue(InputSource& input, OutputSink& output, OutputSink& errors, KeyWait wait_for_key);
 
 }  // namespace somma

@@ -1,5 +1,3 @@
-#include <ostream>
-
 #include "console_io.h"
 #include "dialogue.h"
 
@@ -8,6 +6,5 @@ int main() {
     somma::BufferedInput input(somma::read_standard_input);
     somma::BufferedOutput output(somma::write_standard_output);
     somma::BufferedOutput error_output(somma::write_standard_error);
-    std::ostream errors(&error_output);
-    return somma::run_dialogue(input, output, errors, somma::wait_for_key);
+    return somma::run_dialogue(input, output, error_output, somma::wait_for_key);
 }

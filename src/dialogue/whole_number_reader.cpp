@@ -1,6 +1,6 @@
 // The whole-number reader.
 //
-// It works byte by byte on a streambuf rather than through scanf or operator>>, because those
+// It works byte by byte on the input rather than through scanf or operator>>, because those
 // differ from the convention the program promises on exactly the inputs users type by accident:
 // the 15-character cap, the character left behind for the next read, and overflow.
 #include "whole_number_reader.h"
@@ -12,18 +12,16 @@ namespace somma {
 
 namespace {
 
-using Traits = std::streambuf::traits_type;
-
 constexpr int kMostCharactersTaken = 15;
 constexpr unsigned kNotADigit = 36;
 
-bool is_white_space(Traits::int_type c) {
+bool is_white_space(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 // Spelled out in ASCII rather than with <cctype>, whose answers depend on the locale and are
 // undefined for negative char values.
-unsigned digit_value(Traits::int_type c) {
+unsigned digit_value(int c) {
     if (c >= '0' && c <= '9') {
         return static_cast<unsigned>(c - '0');
     }
@@ -36,10 +34,11 @@ unsigned digit_value(Traits::int_type c) {
     return kNotADigit;
 }
 
-Traits::int_type skip_white_space(std::streambuf& input) {
-    Traits::int_type c = input.sgetc();
+int skip_white_space(InputSource& input) {
+    int c = input.peek();
     while (is_white_space(c)) {
-        c = input.snextc();
+        input.take();
+        c = input.peek();
     }
     return c;
 }
@@ -57,15 +56,13 @@ std::int32_t clamp_to_whole_number(bool negative, std::uint64_t magnitude) {
 
 }  // namespace
 
-ReadOutcome read_whole_number(std::streambuf& input, std::ostream& pending_output,
-                              std::int32_t& value) {
-    pending_output.flush();
-    if (!pending_output) {
+ReadOutcome read_whole_number(InputSource& input, OutputSink& pending_output, std::int32_t& value) {
+    if (!pending_output.flush()) {
         return ReadOutcome::output_failed;
     }
 
-    Traits::int_type c = skip_white_space(input);
-    if (Traits::eq_int_type(c, Traits::eof())) {
+    int c = skip_white_space(input);
+    if (c == InputSource::kEnd) {
         return ReadOutcome::end_of_input;
     }
 
@@ -74,9 +71,9 @@ ReadOutcome read_whole_number(std::streambuf& input, std::ostream& pending_outpu
     // a pipe or a terminal would wait for the user to type it.
     int taken = 0;
     const auto take = [&] {
-        input.sbumpc();
+        input.take();
         ++taken;
-        c = taken < kMostCharactersTaken ? input.sgetc() : Traits::eof();
+        c = taken < kMostCharactersTaken ? input.peek() : InputSource::kEnd;
     };
 
     bool negative = false;
@@ -116,9 +113,8 @@ ReadOutcome read_whole_number(std::streambuf& input, std::ostream& pending_outpu
     return ReadOutcome::number;
 }
 
-void discard_rest_of_line(std::streambuf& input) {
-    for (Traits::int_type c = input.sbumpc(); !Traits::eq_int_type(c, Traits::eof()) && c != '\n';
-         c = input.sbumpc()) {
+void discard_rest_of_line(InputSource& input) {
+    for (int c = input.take(); c != InputSource::kEnd && c != '\n'; c = input.take()) {
     }
 }
 

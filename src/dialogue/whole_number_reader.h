@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
-#include <streambuf>
+
+#include "buffered_streams.h"
 
 namespace somma {
 
@@ -26,10 +26,9 @@ enum class ReadOutcome {
 //
 // When no number can be formed (no digit after the optional sign, or none after "0x"), the
 // characters looked at are consumed, `value` is left alone and not_a_number is returned.
-ReadOutcome read_whole_number(std::streambuf& input, std::ostream& pending_output,
-                              std::int32_t& value);
+ReadOutcome read_whole_number(InputSource& input, OutputSink& pending_output, std::int32_t& value);
 
 // Throws away the input up to and including the next line feed, or to its end.
-void discard_rest_of_line(std::streambuf& input);
+void discard_rest_of_line(InputSource& input);
 
 }  // namespace somma

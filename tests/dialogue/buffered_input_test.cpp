@@ -35,16 +35,14 @@ TEST_P(BufferedInputReads, GivesEveryByteButALeadingMarkThenStops) {
     BufferedInput input(std::ref(source));
 
     std::string given;
-    using Traits = std::streambuf::traits_type;
-    for (auto byte = input.sbumpc(); !Traits::eq_int_type(byte, Traits::eof());
-         byte = input.sbumpc()) {
-        given.push_back(Traits::to_char_type(byte));
+    for (int byte = input.take(); byte != InputSource::kEnd; byte = input.take()) {
+        given.push_back(static_cast<char>(byte));
     }
     EXPECT_EQ(given, c.given);
     EXPECT_EQ(input.failure(), c.failure);
     // Asked again, it says the same without reading: after a terminal's Ctrl+D a new read would
     // wait for the user.
-    EXPECT_TRUE(Traits::eq_int_type(input.sgetc(), Traits::eof()));
+    EXPECT_EQ(input.peek(), InputSource::kEnd);
     EXPECT_EQ(source.reads_after_the_end(), 0);
 }
 

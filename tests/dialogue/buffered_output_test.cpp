@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -50,18 +50,16 @@ TEST(BufferedOutput, MoreThanItsBufferArrivesWholeAndInOrder) {
         SCOPED_TRACE(byte_by_byte ? "byte by byte" : "in one piece");
         RecordingWrite recorder;
         BufferedOutput output(std::ref(recorder));
-        std::ostream stream(&output);
         const std::string bytes = numbered_bytes(1100);
         if (byte_by_byte) {
-            for (const char byte : bytes) {
-                stream.put(byte);
+            for (const char& byte : bytes) {
+                output.write(std::string_view(&byte, 1));
             }
         } else {
-            stream << bytes;
+            output.write(bytes);
         }
         EXPECT_LT(recorder.everything().size(), bytes.size()) << "written before the flush";
-        stream.flush();
-        EXPECT_TRUE(stream.good());
+        EXPECT_TRUE(output.flush());
         EXPECT_EQ(recorder.everything(), bytes);
         EXPECT_FALSE(output.failure());
     }
@@ -71,20 +69,17 @@ TEST(BufferedOutput, NothingMoreIsWrittenAfterAFailedWrite) {
     RecordingWrite recorder;
     recorder.failing_call = 0;
     BufferedOutput output(std::ref(recorder));
-    std::ostream stream(&output);
 
-    stream << "Inserisci il primo numeratore: " << std::flush;
-    EXPECT_TRUE(stream.bad());
+    output.write("Inserisci il primo numeratore: ");
+    EXPECT_FALSE(output.flush());
     EXPECT_EQ(output.failure(), kNoSpace);
 
-    // Whatever comes next, through a new stream on the same buffer, is dropped: a flush fails
-    // without writing, and so does a buffer that fills up.
-    std::ostream again(&output);
-    again << "Inserisci il primo denominatore: " << std::flush;
-    EXPECT_TRUE(again.bad());
-    again.clear();
-    again << numbered_bytes(3000);
-    EXPECT_EQ(output.pubsync(), -1);
+    // Whatever comes next is dropped: a flush fails without writing, and so does a buffer that
+    // fills up.
+    output.write("Inserisci il primo denominatore: ");
+    EXPECT_FALSE(output.flush());
+    output.write(numbered_bytes(3000));
+    EXPECT_FALSE(output.flush());
     EXPECT_EQ(recorder.calls.size(), 1U);
     EXPECT_EQ(output.failure(), kNoSpace);
 }

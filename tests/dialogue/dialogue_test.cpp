@@ -4,27 +4,19 @@
 
 #include <functional>
 #include <span>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "memory_streams.h"
 #include "scripted_source.h"
 
 namespace somma {
 namespace {
 
-// Input held in memory, which never fails.
-class TextInput : public InputSource {
-public:
-    explicit TextInput(std::string text) : text_(std::move(text)) {
-        setg(text_.data(), text_.data(), text_.data() + text_.size());
-    }
-
-private:
-    std::string text_;
-};
+using testing_support::MemoryInput;
+using testing_support::MemoryOutput;
 
 // Output kept in memory, through the program's own output buffering.
 struct TextOutput {
@@ -40,13 +32,13 @@ std::error_code keyboard_out_of_reach() {
 }
 
 TEST(Dialogue, SaysWhyNoKeyCanBeAwaitedAndStillSucceeds) {
-    TextInput input("1 2 1 3\n");
+    MemoryInput input("1 2 1 3\n");
     TextOutput output;
-    std::ostringstream errors;
+    MemoryOutput errors;
 
     EXPECT_EQ(run_dialogue(input, output.sink, errors, keyboard_out_of_reach), 0);
     EXPECT_TRUE(output.text.ends_with(": 5/6\n")) << output.text;
-    const std::string warning = errors.str();
+    const std::string warning = errors.text;
     EXPECT_TRUE(warning.starts_with("Attenzione: ")) << warning;
     EXPECT_NE(warning.find(keyboard_out_of_reach().message()), std::string::npos) << warning;
     EXPECT_EQ(warning.find('\n'), warning.size() - 1) << "one line: " << warning;
@@ -85,11 +77,11 @@ TEST_P(DialogueOverBufferedInput, AnswersAsThePipeWouldHaveItAnswered) {
     testing_support::ScriptedSource source(c.replies);
     BufferedInput input(std::ref(source));
     TextOutput output;
-    std::ostringstream errors;
+    MemoryOutput errors;
 
     EXPECT_EQ(run_dialogue(input, output.sink, errors, no_keyboard), c.status);
     EXPECT_EQ(output.text, c.output);
-    EXPECT_EQ(errors.str(), c.errors);
+    EXPECT_EQ(errors.text, c.errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(

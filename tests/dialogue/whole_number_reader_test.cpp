@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <utility>
+
+#include "memory_streams.h"
 
 namespace somma {
 namespace {
@@ -22,14 +23,8 @@ struct ReadCase {
     std::string left_over;
 };
 
-std::string rest_of(std::streambuf& input) {
-    using Traits = std::streambuf::traits_type;
-    std::string rest;
-    for (auto c = input.sbumpc(); !Traits::eq_int_type(c, Traits::eof()); c = input.sbumpc()) {
-        rest.push_back(Traits::to_char_type(c));
-    }
-    return rest;
-}
+using testing_support::MemoryInput;
+using testing_support::MemoryOutput;
 
 void PrintTo(const ReadCase& c, std::ostream* os) {
     *os << testing::PrintToString(c.input);
@@ -39,13 +34,13 @@ class ReadWholeNumber : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadWholeNumber, TakesTheNumberAndLeavesTheRest) {
     const ReadCase& c = GetParam();
-    std::stringbuf input(c.input);
-    std::ostringstream prompts;
+    MemoryInput input(c.input);
+    MemoryOutput prompts;
     std::int32_t value = kUntouched;
 
     EXPECT_EQ(read_whole_number(input, prompts, value), c.outcome);
     EXPECT_EQ(value, c.value);
-    EXPECT_EQ(rest_of(input), c.left_over);
+    EXPECT_EQ(input.rest(), c.left_over);
 }
 
 INSTANTIATE_TEST_SUITE_P(Decimal, ReadWholeNumber,
@@ -133,45 +128,32 @@ INSTANTIATE_TEST_SUITE_P(
                              "\xA0"
                              "5"}));
 
-// Records whether the output was flushed, and what had been written by then.
-class FlushRecorder : public std::stringbuf {
-public:
-    std::string flushed;
-
-protected:
-    int sync() override {
-        flushed = str();
-        return 0;
-    }
-};
-
 TEST(ReadWholeNumberFlushing, FlushesPendingOutputBeforeReading) {
-    FlushRecorder recorder;
-    std::ostream prompts(&recorder);
-    prompts << "Inserisci: ";
-    std::stringbuf input("3");
+    MemoryOutput prompts;
+    prompts.write("Inserisci: ");
+    MemoryInput input("3");
     std::int32_t value = 0;
 
     read_whole_number(input, prompts, value);
-    EXPECT_EQ(recorder.flushed, "Inserisci: ");
+    EXPECT_EQ(prompts.flushed, "Inserisci: ");
 }
 
 // Gives its characters out one at a time, as a pipe may, and notes whether it was asked for one
 // more than it has.
-class OneAtATime : public std::streambuf {
+class OneAtATime : public InputSource {
 public:
     explicit OneAtATime(std::string text) : text_(std::move(text)) {}
     bool asked_for_more = false;
 
 protected:
-    int_type underflow() override {
+    bool refill() override {
         if (given_ == text_.size()) {
             asked_for_more = true;
-            return traits_type::eof();
+            return false;
         }
-        char* next = text_.data() + given_++;
-        setg(next, next, next + 1);
-        return traits_type::to_int_type(*next);
+        const char* next = text_.data() + given_++;
+        set_bytes(next, next + 1);
+        return true;
     }
 
 private:
@@ -184,44 +166,34 @@ TEST(ReadWholeNumberLimits, TakesTheFifteenthCharacterWithoutWaitingForASixteent
     // is complete, and must not wait for more input that may never come.
     for (const std::string fifteen : {"000000000000003", "-00000000000003", "0x000000000001f"}) {
         OneAtATime input(fifteen);
-        std::ostringstream prompts;
+        MemoryOutput prompts;
         std::int32_t value = 0;
         EXPECT_EQ(read_whole_number(input, prompts, value), ReadOutcome::number);
         EXPECT_FALSE(input.asked_for_more) << fifteen;
     }
 }
 
-// Output that cannot be written, like a pipe nobody reads.
-class BrokenOutput : public std::streambuf {
-protected:
-    int_type overflow(int_type /*c*/) override {
-        return traits_type::eof();
-    }
-    int sync() override {
-        return -1;
-    }
-};
-
 TEST(ReadWholeNumberFlushing, ReadsNothingWhenThePromptCannotBeWritten) {
-    BrokenOutput broken;
-    std::ostream prompts(&broken);
-    prompts << "Inserisci: ";
-    std::stringbuf input("3");
+    // Output that cannot be written, like a pipe nobody reads.
+    MemoryOutput prompts;
+    prompts.broken = true;
+    prompts.write("Inserisci: ");
+    MemoryInput input("3");
     std::int32_t value = kUntouched;
 
     EXPECT_EQ(read_whole_number(input, prompts, value), ReadOutcome::output_failed);
     EXPECT_EQ(value, kUntouched);
-    EXPECT_EQ(rest_of(input), "3");
+    EXPECT_EQ(input.rest(), "3");
 }
 
 TEST(DiscardRestOfLine, DropsThroughTheLineFeedOrToTheEnd) {
-    std::stringbuf two_lines("abc 12\n34\n");
+    MemoryInput two_lines("abc 12\n34\n");
     discard_rest_of_line(two_lines);
-    EXPECT_EQ(rest_of(two_lines), "34\n");
+    EXPECT_EQ(two_lines.rest(), "34\n");
 
-    std::stringbuf last_line("abc");
+    MemoryInput last_line("abc");
     discard_rest_of_line(last_line);
-    EXPECT_EQ(rest_of(last_line), "");
+    EXPECT_EQ(last_line.rest(), "");
 }
 
 }  // namespace
