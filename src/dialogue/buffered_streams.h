@@ -32,7 +32,7 @@ using WriteFunction = std::function<std::error_code(std::span<const char> bytes)
 //
 // Not a std::streambuf, nor is OutputSink: a stream buffer holds a std::locale, and with it the
 // C++ library's every facet (money, time, floating-point parsing and formatting), which this
-// program never uses: nine tenths of the web page's WebAssembly, compiled before the first prompt.
+// program never uses: four fifths of the web page's WebAssembly, compiled before the first prompt.
 class InputSource {
 public:
     // What peek and take give at the end of the input.
@@ -135,7 +135,7 @@ public:
 };
 
 // Output written through `write` when its buffer is full and at every flush. Once a write has
-// failed nothing more is written, and every flush fails, so that the stream shows it. What is
+// failed nothing more is written, and every flush fails, so that the caller sees it. What is
 // still in the buffer when it is destroyed is not written: flush what must be seen.
 class BufferedOutput final : public OutputSink {
 public:
