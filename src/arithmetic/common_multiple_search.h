@@ -349,6 +349,14 @@ inline bool runs_on_every_processor() {
     return true;
 }
 
+// The variant of `kLanes` plain C++ lanes (search_in_plain_lanes), named `name`, which every
+// processor that runs the program runs: each family's baseline.
+template <std::size_t kLanes, LaneLayout kLayout>
+constexpr SearchVariant plain_lanes_variant(std::string_view name) {
+    return {name, search_in_plain_lanes<kLanes, kLayout>, runs_on_every_processor,
+            static_cast<std::uint32_t>(kWordBits * kLanes)};
+}
+
 // `variant`'s common denominator of two positive denominators given in either order, as
 // least_common_multiple takes them: for the tests and benchmarks, which call every variant.
 inline std::optional<std::int32_t> least_common_multiple_with(const SearchVariant& variant,

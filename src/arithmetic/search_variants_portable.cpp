@@ -10,9 +10,7 @@ namespace {
 // Four registers of four words on a 128-bit vector unit.
 constexpr std::size_t kLanes = 16;
 
-constexpr SearchVariant kVariants[] = {{"portable",
-                                        search_in_plain_lanes<kLanes, LaneLayout::vector>,
-                                        runs_on_every_processor, kWordBits* kLanes}};
+constexpr SearchVariant kVariants[] = {plain_lanes_variant<kLanes, LaneLayout::vector>("portable")};
 
 }  // namespace
 

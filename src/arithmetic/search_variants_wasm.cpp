@@ -137,8 +137,7 @@ constexpr std::size_t kBaselineLanes = 16;
 constexpr SearchVariant kVariants[] = {
     {"simd128", search_simd128, runs_on_every_processor,
      kWordBits* Simd128::kWords* kSimd128Vectors},
-    {"baseline", search_in_plain_lanes<kBaselineLanes, LaneLayout::vector>, runs_on_every_processor,
-     kWordBits* kBaselineLanes},
+    plain_lanes_variant<kBaselineLanes, LaneLayout::vector>("baseline"),
 };
 
 }  // namespace

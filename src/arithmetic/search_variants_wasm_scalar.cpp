@@ -22,10 +22,9 @@ constexpr std::size_t kScalarLanes = 8;
 struct Scalar {
     using Vector = std::uint32_t;
     static constexpr std::size_t kWords = 1;
-    // See step_gap_in_lane: the gap plus each of these, the smaller sum kept.
     struct Step {
-        std::uint32_t minus_step;              // 0 - step, wrapping
-        std::uint32_t denominator_minus_step;  // denominator - step
+        std::uint32_t amount;
+        std::uint32_t denominator;
     };
 
     static void load(Vector& lane, const std::uint32_t* from) {
@@ -35,10 +34,10 @@ struct Scalar {
         return lane;
     }
     static void step_by(Step& step, std::uint32_t amount, std::uint32_t denominator) {
-        step = {0 - amount, denominator - amount};
+        step = {amount, denominator};
     }
     static void step(Vector& gap, const Step& by) {
-        gap = std::min(gap + by.minus_step, gap + by.denominator_minus_step);
+        gap = step_gap_in_lane(gap, by.amount, by.denominator);
     }
     static void clear(Vector& bits) {
         bits = 0;
@@ -105,8 +104,7 @@ constexpr SearchVariant kVariants[] = {
     {"scalar", search_scalar, runs_on_every_processor, kWordBits* kScalarLanes},
     // The native i686 baseline's way, plain C++ lanes unrolled: slower here, kept so that the
     // benchmark can compare the two, and the tests hold both.
-    {"baseline", search_in_plain_lanes<kBaselineLanes, LaneLayout::scalar>, runs_on_every_processor,
-     kWordBits* kBaselineLanes},
+    plain_lanes_variant<kBaselineLanes, LaneLayout::scalar>("baseline"),
 };
 
 }  // namespace

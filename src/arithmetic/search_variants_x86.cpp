@@ -284,8 +284,7 @@ constexpr SearchVariant kVariants[] = {
     {"avx512", search_avx512, has_avx512, kWordBits* Avx512::kWords* kRegistersAnIteration},
     {"avx2", search_avx2, has_avx2, kWordBits* Avx2::kWords* kRegistersAnIteration},
     {"sse2", search_sse2, has_sse2, kWordBits* Sse2::kWords* kRegistersAnIteration},
-    {"baseline", search_in_plain_lanes<kBaselineLanes, LaneLayout::scalar>, runs_on_every_processor,
-     kWordBits* kBaselineLanes},
+    plain_lanes_variant<kBaselineLanes, LaneLayout::scalar>("baseline"),
 };
 
 }  // namespace
