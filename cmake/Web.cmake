@@ -29,7 +29,7 @@ target_link_options(somma-frazioni PRIVATE ${web_program_link_options})
 # Safari before 16.4), where the module above does not even load: the page asks the browser
 # whether it validates a few bytes of SIMD, and loads one or the other. Nothing but its search
 # differs (src/arithmetic/search_variants_wasm_scalar.cpp).
-add_arithmetic_and_dialogue(_without_simd src/arithmetic/search_variants_wasm_scalar.cpp)
+add_arithmetic_and_dialogue(_without_simd ${search_variants_without_simd})
 add_executable(somma-frazioni-without-simd src/dialogue/main.cpp)
 target_link_libraries(somma-frazioni-without-simd PRIVATE dialogue_without_simd console_io
                                                           somma_warnings)
@@ -45,7 +45,8 @@ find_program(SOMMA_NODE NAMES node nodejs REQUIRED)
 add_custom_command(OUTPUT ${SOMMA_PAGE_DIR}/service-worker.js
                    COMMAND ${SOMMA_NODE} ${somma_page_gatherer} ${PROJECT_SOURCE_DIR}
                            $<TARGET_FILE_DIR:somma-frazioni> ${SOMMA_PAGE_DIR} ${PROJECT_VERSION}
-                   DEPENDS somma-frazioni somma-frazioni-without-simd ${somma_page_gatherer} ${somma_page_sources}
+                   DEPENDS somma-frazioni somma-frazioni-without-simd ${somma_page_gatherer}
+                           ${somma_page_sources}
                            ${PROJECT_SOURCE_DIR}/packaging/icons/io.github.somma_frazioni.SommaFrazioni.svg
                    COMMENT "Gathering the web page"
                    VERBATIM)
