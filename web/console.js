@@ -251,7 +251,14 @@
     }
   });
 
+  // Runs the program's main(); resolves once it has returned (a main() that was suspended
+  // returns to no one else), as a console window closes.
+  function runToTheEnd(program) {
+    return program.ccall("main", "number", ["number", "number"], [0, 0], { async: true });
+  }
+
   let run = null;
+  let warmUpScheduled = false;
 
   function startRun() {
     if (failed) {
@@ -263,9 +270,11 @@
     const thisRun = new Run();
     run = thisRun;
     compileProgram().then(() => startProgram(thisRun.consoleFunctions())).then((program) => {
-      // Resolves once main() has returned: the run is over, as a console window closes.
-      const ended = program.ccall("main", "number", ["number", "number"], [0, 0], { async: true });
-      whenIdle(warmUpOnce);
+      const ended = runToTheEnd(program);
+      if (!warmUpScheduled) {
+        warmUpScheduled = true;
+        whenIdle(warmUp); // the first prompt is out: the page waits for the pupil
+      }
       return ended;
     }).then(() => {
       if (run === thisRun) {
@@ -288,27 +297,19 @@
   // is shared by all its instances. So a short search, in an instance of its own that nobody
   // sees, while the page waits for the first answer, gets the search optimised before a pupil's
   // first sum needs it: about 100 million candidates, a few milliseconds.
-  const WARM_UP_INPUT = "1 10007 1 10009\n";
-  let warmedUp = false;
-  function warmUpOnce() {
-    if (warmedUp) {
-      return;
-    }
-    warmedUp = true;
-    let input = Uint8Array.from(WARM_UP_INPUT, (character) => character.charCodeAt(0));
+  // Its line is typed, then the end of the input, as a pupil would, into a line discipline of
+  // its own.
+  function warmUp() {
+    const discipline = new LineDiscipline();
+    discipline.line(bytesOfLine("1 10007 1 10009"));
+    discipline.endOfInput(new Uint8Array(0));
     startProgram({
-      read: (size) => {
-        const bytes = input.subarray(0, size);
-        input = input.subarray(bytes.length);
-        return Promise.resolve(bytes);
-      },
+      read: (size) => discipline.read(size),
       write: () => {},
       waitForKey: () => Promise.resolve(),
-    }).then((program) => program.ccall("main", "number", ["number", "number"], [0, 0],
-                                       { async: true }))
-      .catch(() => {
-        // Only the first sum is slower without it.
-      });
+    }).then(runToTheEnd).catch(() => {
+      // Only the first sum is slower without it.
+    });
   }
 
   // Keys, as the line discipline reads them (keyAction). The closing key is not typed into the
