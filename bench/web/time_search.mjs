@@ -22,12 +22,12 @@ import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 
-import { CHROMIUM, FIREFOX, WEBKIT, WITHOUT_SSE4_1, launch } from "../../tests/web/browsers.mjs";
+import { ENGINES, launch } from "../../tests/web/browsers.mjs";
 import { serve } from "../../tests/web/serve.mjs";
 
 const engineName = process.argv.find((argument) => argument.startsWith("--engine="))?.slice(9) ??
   "Chromium";
-const engine = [CHROMIUM, WITHOUT_SSE4_1, FIREFOX, WEBKIT].find((e) => e.name === engineName);
+const engine = ENGINES.find((e) => e.name === engineName && e.program !== null);
 const withoutSimd = engine.program.includes("without-simd");
 const [buildArgument, pageArgument] = process.argv.slice(2).filter((a) => !a.startsWith("--"));
 const build = resolve(buildArgument);

@@ -42,6 +42,7 @@ export const WITHOUT_WEBASSEMBLY = { name: "Chromium without WebAssembly", kind:
                                      arguments: ["--js-flags=--jitless"], program: null };
 export const FIREFOX = { name: "Firefox", kind: "firefox", program: "somma-frazioni-wasm.js" };
 export const WEBKIT = { name: "WebKit", kind: "webkit", program: "somma-frazioni-wasm.js" };
+export const ENGINES = [CHROMIUM, WITHOUT_SSE4_1, WITHOUT_WEBASSEMBLY, FIREFOX, WEBKIT];
 
 // What the engines need from the environment: SOMMA_CHROMIUM, SOMMA_FIREFOX, SOMMA_WEBKIT_DRIVER
 // with SOMMA_MINIBROWSER and SOMMA_XVFB. An engine whose programs are not named is not there.
@@ -52,6 +53,13 @@ export function isInstalled(engine) {
 }
 
 const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
+
+// The addresses that the page itself knows it loaded, for engines that tell of no request:
+// itself, every resource it timed, and its scripts (Firefox times none from file://).
+function addressesInThePage() {
+  return [location.href, ...performance.getEntriesByType("resource").map((entry) => entry.name),
+          ...Array.from(document.scripts, (script) => script.src).filter((source) => source)];
+}
 
 export async function launch(engine, nodeModules) {
   if (engine.kind === "webkit") {
@@ -132,9 +140,9 @@ async function openWithPuppeteer(engine, browser, url, { device, scheme, beforeL
     // address opened again, which is a reload to the page.
     reload: () => (engine.kind === "firefox" ? page.goto(page.url()) : page.reload()),
     close: () => page.close(),
-    // Firefox tells of no request for a file:// page: the page's scripts, then, as it has them.
-    requests: async () => [...new Set([...tab.requested, ...page.isClosed() ? [] : await page.evaluate(() =>
-      Array.from(document.scripts, (script) => script.src).filter((source) => source))])],
+    // Firefox tells of no request for a file:// page: what the page knows it loaded, then.
+    requests: async () => [...new Set([...tab.requested,
+                                       ...page.isClosed() ? [] : await page.evaluate(addressesInThePage)])],
     pageErrors: async () => tab.errors,
   };
   page.on("request", (request) => tab.requested.push(request.url()));
@@ -170,7 +178,8 @@ async function copyThroughTheBrowser(tab, text) {
 // WebKit, through W3C WebDriver
 // ---------------------------------------------------------------------------------------------
 
-// The WebDriver names of the keys the rows press (the W3C spec's table); a character is itself.
+// The WebDriver names of the keys the rows press (the code points W3C WebDriver gives them); a
+// character is itself.
 const WEBDRIVER_KEYS = {
   Enter: "\uE007", Escape: "\uE00C", Backspace: "\uE003", Delete: "\uE017", Tab: "\uE004",
   Home: "\uE011", End: "\uE010", ArrowLeft: "\uE012", ArrowRight: "\uE014",
@@ -287,9 +296,7 @@ async function openInWebKit(call, at, url, { device }) {
     },
     close: () => call("POST", at("/url"), { url: "about:blank" }),
     // What the page asked for, as it recorded it: itself and every resource it loaded.
-    requests: () => tab.evaluate(() => [...new Set([location.href,
-      ...performance.getEntriesByType("resource").map((entry) => entry.name),
-      ...Array.from(document.scripts, (script) => script.src).filter((source) => source)])]),
+    requests: async () => [...new Set(await tab.evaluate(addressesInThePage))],
     pageErrors: () => tab.evaluate(() => window.errorsForTheTest ?? []),
   };
   // WebDriver has no events: the page's errors from the moment it is open, kept in the page.

@@ -31,8 +31,7 @@ import assert from "node:assert/strict";
 
 import { after, before, test } from "node:test";
 
-import { CHROMIUM, FIREFOX, WEBKIT, WITHOUT_SSE4_1, WITHOUT_WEBASSEMBLY, isInstalled, launch }
-  from "./browsers.mjs";
+import { CHROMIUM, ENGINES, WITHOUT_WEBASSEMBLY, isInstalled, launch } from "./browsers.mjs";
 import { serve } from "./serve.mjs";
 
 const pageFolder = resolve(process.argv[2]);
@@ -76,11 +75,10 @@ const DESKTOP_ZOOMED = { ...DESKTOP, name: "desktop at 200%", width: 640, height
 
 // The engines where the program runs, and so where a dialogue's outcome can differ; every engine
 // names the program's WebAssembly that the page must load there (`program`).
-const RUNNING_ENGINES = [CHROMIUM, WITHOUT_SSE4_1, FIREFOX, WEBKIT];
-const ENGINES = [CHROMIUM, WITHOUT_SSE4_1, WITHOUT_WEBASSEMBLY, FIREFOX, WEBKIT];
+const RUNNING_ENGINES = ENGINES.filter((engine) => engine.program !== null);
 
-const PROGRAM_FILES = ["somma-frazioni.js", "somma-frazioni-wasm.js", "somma-frazioni-without-simd.js",
-                       "somma-frazioni-without-simd-wasm.js"];
+// The program's WebAssembly scripts, each loaded by some engine.
+const PROGRAM_WASM_SCRIPTS = [...new Set(RUNNING_ENGINES.map((engine) => engine.program))];
 const FILE_NOT_LOADED = /Non è stato possibile caricare il file (\S+) del programma\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server/;
 const FILE_DAMAGED = /Il file (\S+) del programma è incompleto o danneggiato\. Ricarica la pagina/;
 const NO_WEBASSEMBLY = /Questo browser non esegue WebAssembly, che serve al programma: forse è disattivato/;
@@ -900,16 +898,15 @@ const ROWS = [
     expectsMissingFiles: true,
     expectsErrors: true,
     prepare(site) {
-      site.edit(Object.fromEntries(PROGRAM_FILES.filter((name) => name.endsWith("-wasm.js"))
-        .map((name) => [name, null])));
+      site.edit(Object.fromEntries(PROGRAM_WASM_SCRIPTS.map((name) => [name, null])));
     },
     async play(pupil, device, scheme, site, engine) {
       let shown = await pupil.waitFor((text) => FILE_NOT_LOADED.test(text), "the missing file");
       assert.equal(shown.match(FILE_NOT_LOADED)[1], engine.program);
       assert.doesNotMatch(shown, /SIMD|Inserisci/);
       // Half copied: the script ends in the middle of the program.
-      site.edit(Object.fromEntries(PROGRAM_FILES.filter((name) => name.endsWith("-wasm.js"))
-        .map((name) => [name, (text) => text.slice(0, text.length / 2)])));
+      site.edit(Object.fromEntries(PROGRAM_WASM_SCRIPTS.map((name) =>
+        [name, (text) => text.slice(0, text.length / 2)])));
       await pupil.tab.reload();
       shown = await pupil.waitFor((text) => FILE_DAMAGED.test(text), "the file cut short");
       assert.equal(shown.match(FILE_DAMAGED)[1], engine.program);
