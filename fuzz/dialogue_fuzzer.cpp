@@ -37,6 +37,20 @@ public:
     }
 };
 
+// An outcome must agree with itself: the sum is the two scaled numerators added, each a whole
+// multiple of the numerator it scales.
+void check_outcome(const somma::SumOutcome& outcome) {
+    require(outcome.candidates_tested >= 0);
+    if (const auto& sum = outcome.sum) {
+        require(sum->sum_numerator == sum->first_scaled_numerator + sum->second_scaled_numerator);
+        require(sum->common_denominator % outcome.fractions.first_denominator == 0);
+        require(sum->common_denominator % outcome.fractions.second_denominator == 0);
+        require(sum->first_scaled_numerator ==
+                std::int64_t{sum->common_denominator / outcome.fractions.first_denominator} *
+                    outcome.fractions.first_numerator);
+    }
+}
+
 std::error_code no_key_wait() {
     return {};
 }
@@ -99,13 +113,23 @@ void run_whole_dialogue(const std::uint8_t* data, std::size_t size) {
         return std::error_code{};
     });
     MemoryOutput errors;
-    const int status = somma::run_dialogue(input, output_sink, errors, no_key_wait);
+    int outcomes = 0;
+    const int status = somma::run_dialogue(
+        input, output_sink, errors,
+        [&outcomes](const somma::SumOutcome& outcome) {
+            ++outcomes;
+            check_outcome(outcome);
+        },
+        no_key_wait);
     if (status == 0) {
+        require(outcomes == 1);
         require_result_line(output);
         require(errors.text.find("Errore") == std::string::npos);
     } else {
         require(status == 1);
         require(last_line(errors.text).starts_with("Errore: "));
+        // Only a sum too large for 32 bits tells its outcome without a result.
+        require(outcomes == (last_line(errors.text).starts_with("Errore: il minimo") ? 1 : 0));
         require(output.find('\n') == std::string::npos);
     }
 }

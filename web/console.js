@@ -55,6 +55,7 @@
       return {
         read: (size) => this.discipline.read(size),
         write: (stream, bytes) => this.show(textOfBytes(bytes), stream === 2 ? "error" : ""),
+        showOutcome: () => {},
         waitForKey: () => this.waitForKey(),
       };
     }
@@ -306,6 +307,7 @@
     startProgram({
       read: (size) => discipline.read(size),
       write: () => {},
+      showOutcome: () => {},
       waitForKey: () => Promise.resolve(),
     }).then(runToTheEnd).catch(() => {
       // Only the first sum is slower without it.

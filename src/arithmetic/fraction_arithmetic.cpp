@@ -1,6 +1,7 @@
 #include "fraction_arithmetic.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common_multiple_search.h"
 
@@ -49,6 +50,16 @@ std::optional<std::int32_t> least_common_multiple(std::int32_t a, std::int32_t b
         return search::search_one_by_one(search::first_position(larger, smaller), larger, smaller);
     }
     return search_with_chosen_variant(larger, smaller);
+}
+
+std::int32_t candidates_tested(std::int32_t a, std::int32_t b,
+                               std::optional<std::int32_t> common_multiple) {
+    if (a == b) {
+        return 0;
+    }
+    // The last candidate is at least max(a, b) >= 1, so the count fits.
+    const std::int32_t last = common_multiple.value_or(std::numeric_limits<std::int32_t>::max());
+    return last - std::max(a, b) + 1;
 }
 
 std::int64_t scale_numerator(std::int32_t common_denominator, std::int32_t own_denominator,

@@ -14,6 +14,12 @@ namespace somma {
 // multiple does not fit in 32 bits, or when a or b is not positive, the answer is empty.
 std::optional<std::int32_t> least_common_multiple(std::int32_t a, std::int32_t b);
 
+// How many candidates that search tests for positive a and b, given what it found
+// (`common_multiple`): none when a equals b, which needs no search; every one from max(a, b) to
+// the answer otherwise; and every one up to INT32_MAX when there is no answer within 32 bits.
+std::int32_t candidates_tested(std::int32_t a, std::int32_t b,
+                               std::optional<std::int32_t> common_multiple);
+
 // common_denominator / own_denominator * numerator, dividing first. The division is exact because
 // the common denominator is a multiple of the own one. The product is widened to 64 bits, where
 // it always fits (|quotient| < 2^31, |numerator| <= 2^31), so no pair of fractions overflows.

@@ -1,7 +1,7 @@
 // The console the program runs in: standard input read and standard output and error written
-// the platform's way, and the closing key press awaited on the console's own keyboard. main()
-// hands these to the conversation, as the functions under its buffered streams
-// (buffered_streams.h) and as its key wait.
+// the platform's way, the outcome of the run shown where the console can show it, and the closing
+// key press awaited on the console's own keyboard. main() hands these to the conversation, as the
+// functions under its buffered streams (buffered_streams.h), its outcome report and its key wait.
 //
 // The platform's side is in console/, one file per platform and job (standard input, standard
 // output, the key wait), picked by the build. Nothing outside that folder depends on the
@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "buffered_streams.h"
+#include "sum_outcome.h"
 
 namespace somma {
 
@@ -30,6 +31,11 @@ InputRead read_standard_input(std::span<char> buffer);
 // WriteFunctions of the program's BufferedOutputs.
 std::error_code write_standard_output(std::span<const char> bytes);
 std::error_code write_standard_error(std::span<const char> bytes);
+
+// Shows how the sum was found, where the console can: a web page shows it below the result, with
+// every figure as exact decimal text; a terminal shows only what the program writes, and ignores
+// it. The OutcomeReport of the conversation.
+void show_outcome(const SumOutcome& outcome);
 
 // Waits for one key press on the keyboard of the console the program runs in (not on standard
 // input, which may be a file or a pipe) and discards it, without echo. Modifier and lock keys

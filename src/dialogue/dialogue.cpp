@@ -119,13 +119,21 @@ int fail_on_input(const InputSource& input, OutputSink& errors, KeyWait wait_for
     return fail(errors, failure ? kReadFailedMessage : kInputEndedMessage, failure, wait_for_key);
 }
 
+// Both fractions over `common_denominator`, and their sum: in 64 bits, exact for every pair of
+// accepted fractions.
+SumOverCommonDenominator add_over(std::int32_t common_denominator, const FractionsRead& fractions) {
+    const std::int64_t first =
+        scale_numerator(common_denominator, fractions.first_denominator, fractions.first_numerator);
+    const std::int64_t second = scale_numerator(common_denominator, fractions.second_denominator,
+                                                fractions.second_numerator);
+    return {common_denominator, first, second, first + second};
+}
+
 }  // namespace
 
-int run_dialogue(InputSource& input, OutputSink& output, OutputSink& errors, KeyWait wait_for_key) {
-    std::int32_t first_numerator = 0;
-    std::int32_t first_denominator = 0;
-    std::int32_t second_numerator = 0;
-    std::int32_t second_denominator = 0;
+int run_dialogue(InputSource& input, OutputSink& output, OutputSink& errors,
+                 const OutcomeReport& report_outcome, KeyWait wait_for_key) {
+    FractionsRead fractions{};
     // Each question is asked only while every earlier one was answered.
     ReadOutcome outcome = ReadOutcome::number;
     const auto ask_next = [&](std::string_view prompt, bool (*is_acceptable)(std::int32_t),
@@ -134,10 +142,10 @@ int run_dialogue(InputSource& input, OutputSink& output, OutputSink& errors, Key
             outcome = ask(input, output, errors, prompt, is_acceptable, value);
         }
     };
-    ask_next(kFirstNumeratorPrompt, is_any_value, first_numerator);
-    ask_next(kFirstDenominatorPrompt, is_positive, first_denominator);
-    ask_next(kSecondNumeratorPrompt, is_any_value, second_numerator);
-    ask_next(kSecondDenominatorPrompt, is_positive, second_denominator);
+    ask_next(kFirstNumeratorPrompt, is_any_value, fractions.first_numerator);
+    ask_next(kFirstDenominatorPrompt, is_positive, fractions.first_denominator);
+    ask_next(kSecondNumeratorPrompt, is_any_value, fractions.second_numerator);
+    ask_next(kSecondDenominatorPrompt, is_positive, fractions.second_denominator);
     if (outcome == ReadOutcome::output_failed) {
         return fail(errors, kWriteFailedMessage, output.failure(), wait_for_key);
     }
@@ -145,25 +153,29 @@ int run_dialogue(InputSource& input, OutputSink& output, OutputSink& errors, Key
         return fail_on_input(input, errors, wait_for_key);
     }
 
-    const auto common_denominator = least_common_multiple(first_denominator, second_denominator);
+    const auto common_denominator =
+        least_common_multiple(fractions.first_denominator, fractions.second_denominator);
+    const std::int32_t tested = candidates_tested(fractions.first_denominator,
+                                                  fractions.second_denominator, common_denominator);
     if (!common_denominator) {
-        return fail(errors, kCommonDenominatorTooLargeMessage, {}, wait_for_key);
+        report(errors, kCommonDenominatorTooLargeMessage);
+        report_outcome({fractions, tested, std::nullopt});
+        wait_for_key_on(errors, wait_for_key);
+        return 1;
     }
-    // In 64 bits the sum is exact for every pair of accepted fractions.
-    const std::int64_t sum_numerator =
-        scale_numerator(*common_denominator, first_denominator, first_numerator) +
-        scale_numerator(*common_denominator, second_denominator, second_numerator);
+    const SumOverCommonDenominator sum = add_over(*common_denominator, fractions);
 
     output.write(kResultPrefix);
-    write_decimal(output, sum_numerator);
+    write_decimal(output, sum.sum_numerator);
     output.write("/");
-    write_decimal(output, *common_denominator);
+    write_decimal(output, sum.common_denominator);
     output.write("\n");
     // A result that never reached its reader is not a success.
     if (!output.flush()) {
         return fail(errors, kWriteFailedMessage, output.failure(), wait_for_key);
     }
 
+    report_outcome({fractions, tested, sum});
     wait_for_key_on(errors, wait_for_key);
     return 0;
 }

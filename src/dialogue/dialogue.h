@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "buffered_streams.h"
+#include "sum_outcome.h"
 
 namespace somma {
 
@@ -12,7 +13,9 @@ namespace somma {
 using KeyWait = std::error_code (*)();
 
 // Asks for two fractions on `output`, reading them from `input`, writes their sum over the least
-// common multiple of the denominators, then calls `wait_for_key`. Problems the user should know
+// common multiple of the denominators, hands what it found to `report_outcome` (also when the
+// common denominator is too large, and never when the input stopped first), then calls
+// `wait_for_key`. Problems the user should know
 // about (something that is not a number, input that ends early or cannot be read, a sum that
 // cannot be written or computed) are explained on `errors`, one line each, with the system's
 // reason where there is one; `errors` never carries anything else.
@@ -20,6 +23,7 @@ using KeyWait = std::error_code (*)();
 // Returns the exit status: 0 when the result line was written, 1 otherwise. The key wait happens
 // either way, so a console window opened just for the program stays open long enough to read;
 // a keyboard that cannot be read is mentioned on `errors` and changes nothing else.
-int run_dialogue(InputSource& input, OutputSink& output, OutputSink& errors, KeyWait wait_for_key);
+int run_dialogue(InputSource& input, OutputSink& output, OutputSink& errors,
+                 const OutcomeReport& report_outcome, KeyWait wait_for_key);
 
 }  // namespace somma

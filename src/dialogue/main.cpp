@@ -6,5 +6,6 @@ int main() {
     somma::BufferedInput input(somma::read_standard_input);
     somma::BufferedOutput output(somma::write_standard_output);
     somma::BufferedOutput error_output(somma::write_standard_error);
-    return somma::run_dialogue(input, output, error_output, somma::wait_for_key);
+    return somma::run_dialogue(input, output, error_output, somma::show_outcome,
+                               somma::wait_for_key);
 }

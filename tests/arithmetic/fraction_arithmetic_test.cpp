@@ -252,6 +252,17 @@ INSTANTIATE_TEST_SUITE_P(
                     SumCase{kLeast, 1, kLeast, kMost, -4611686018427387904, kMost},
                     SumCase{kMost, 1, kMost, kMost, 4611686016279904256, kMost}));
 
+TEST(CandidatesTested, CountsFromTheLargerDenominatorToTheAnswerOrTheLimit) {
+    EXPECT_EQ(candidates_tested(4, 4, 4), 0) << "equal denominators need no search";
+    EXPECT_EQ(candidates_tested(2, 4, 4), 1) << "the first candidate is the answer";
+    EXPECT_EQ(candidates_tested(2, 3, 6), 4) << "3, 4, 5 and 6";
+    EXPECT_EQ(candidates_tested(46327, 46337, 2146654199), 2146654199 - 46337 + 1);
+    EXPECT_EQ(candidates_tested(1, kMost, kMost), 1);
+    EXPECT_EQ(candidates_tested(46341, 46343, std::nullopt), kMost - 46343 + 1)
+        << "every candidate up to the limit";
+    EXPECT_EQ(candidates_tested(kMost - 1, kMost, std::nullopt), 1) << "the limit alone";
+}
+
 TEST(ScaleNumerator, DividesBeforeMultiplying) {
     // Multiplying first would need 2147483647 * 2147483647 before dividing it back down.
     EXPECT_EQ(scale_numerator(kMost, kMost, kMost), kMost);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -27,6 +29,8 @@ struct TextOutput {
     }};
 };
 
+void ignore_outcome(const SumOutcome& /*outcome*/) {}
+
 std::error_code keyboard_out_of_reach() {
     return std::make_error_code(std::errc::too_many_files_open);
 }
@@ -36,7 +40,7 @@ TEST(Dialogue, SaysWhyNoKeyCanBeAwaitedAndStillSucceeds) {
     TextOutput output;
     MemoryOutput errors;
 
-    EXPECT_EQ(run_dialogue(input, output.sink, errors, keyboard_out_of_reach), 0);
+    EXPECT_EQ(run_dialogue(input, output.sink, errors, ignore_outcome, keyboard_out_of_reach), 0);
     EXPECT_TRUE(output.text.ends_with(": 5/6\n")) << output.text;
     const std::string warning = errors.text;
     EXPECT_TRUE(warning.starts_with("Attenzione: ")) << warning;
@@ -79,7 +83,7 @@ TEST_P(DialogueOverBufferedInput, AnswersAsThePipeWouldHaveItAnswered) {
     TextOutput output;
     MemoryOutput errors;
 
-    EXPECT_EQ(run_dialogue(input, output.sink, errors, no_keyboard), c.status);
+    EXPECT_EQ(run_dialogue(input, output.sink, errors, ignore_outcome, no_keyboard), c.status);
     EXPECT_EQ(output.text, c.output);
     EXPECT_EQ(errors.text, c.errors);
 }
@@ -110,6 +114,82 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string(kNotANumber),
                      0}),
     [](const testing::TestParamInfo<BufferedCase>& c) { return c.param.name; });
+
+// What the dialogue reports of a run, and when: once the result line (or the line that says the
+// common denominator is too large) has been written, and before the key wait, whose warning on
+// `errors` it must not have seen yet.
+struct OutcomeCase {
+    std::string name;
+    std::string input;
+    std::optional<SumOutcome> outcome;  // empty: none reported
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DialogueOutcome : public testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(DialogueOutcome, IsReportedAfterTheLastLineAndBeforeTheKeyWait) {
+    const OutcomeCase& c = GetParam();
+    MemoryInput input(c.input);
+    TextOutput output;
+    MemoryOutput errors;
+    std::vector<SumOutcome> reported;
+
+    run_dialogue(
+        input, output.sink, errors,
+        [&](const SumOutcome& outcome) {
+            reported.push_back(outcome);
+            const std::string& last_line = outcome.sum ? output.text : errors.text;
+            EXPECT_TRUE(last_line.ends_with("\n")) << "reported before its line was written";
+            EXPECT_EQ(errors.text.find("Attenzione"), std::string::npos) << "after the key wait";
+        },
+        keyboard_out_of_reach);
+
+    ASSERT_EQ(reported.size(), c.outcome ? 1U : 0U);
+    if (c.outcome) {
+        EXPECT_EQ(reported.front(), *c.outcome);
+    }
+    EXPECT_NE(errors.text.find("Attenzione"), std::string::npos) << "the key wait never came";
+}
+
+constexpr std::int32_t kMost = 2147483647;
+constexpr std::int32_t kLeast = -kMost - 1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DialogueOutcome,
+    testing::Values(OutcomeCase{"counted_from_the_larger", "1 2 1 3\n",
+                                SumOutcome{{1, 2, 1, 3}, 4, {{6, 3, 2, 5}}}},
+                    OutcomeCase{"equal_denominators_need_no_count", "1 4 1 4\n",
+                                SumOutcome{{1, 4, 1, 4}, 0, {{4, 1, 1, 2}}}},
+                    OutcomeCase{"one_divides_the_other", "1 2 1 4\n",
+                                SumOutcome{{1, 2, 1, 4}, 1, {{4, 2, 1, 3}}}},
+                    // The numbers as read, not as typed; a refused denominator is not among them.
+                    OutcomeCase{"octal_hexadecimal_and_a_refusal", "012 -4 0x1A -0x10 08\n",
+                                SumOutcome{{10, 26, -16, 8}, 79, {{104, 40, -208, -168}}}},
+                    OutcomeCase{"beyond_53_bits", "-2147483648 1 -2147483648 2147483647\n",
+                                SumOutcome{{kLeast, 1, kLeast, kMost},
+                                           1,
+                                           {{kMost, std::int64_t{kLeast} * kMost, kLeast,
+                                             std::int64_t{kLeast} * kMost + kLeast}}}},
+                    OutcomeCase{"common_denominator_too_large", "1 46341 1 46343\n",
+                                SumOutcome{{1, 46341, 1, 46343}, kMost - 46343 + 1, std::nullopt}},
+                    OutcomeCase{"input_ended", "1 2 1\n", std::nullopt}),
+    [](const testing::TestParamInfo<OutcomeCase>& c) { return c.param.name; });
+
+TEST(DialogueOutcome, IsNotReportedWhenTheResultCouldNotBeWritten) {
+    MemoryInput input("1 2 1 3\n");
+    MemoryOutput output;
+    output.broken = true;
+    MemoryOutput errors;
+    int reported = 0;
+
+    EXPECT_EQ(run_dialogue(
+                  input, output, errors, [&](const SumOutcome&) { ++reported; }, no_keyboard),
+              1);
+    EXPECT_EQ(reported, 0);
+}
 
 }  // namespace
 }  // namespace somma

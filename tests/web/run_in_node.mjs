@@ -1,5 +1,5 @@
 // Runs the web page's program under node as a process runs: its standard input is this
-// process's, read through the same asynchronous read that the page's terminal answers; its
+// process's, read through the same asynchronous read that the page's console answers; its
 // standard output and error are this process's; the key wait ends at once, since there is no
 // keyboard here (as without a controlling terminal); its exit status is this process's.
 //
@@ -54,6 +54,7 @@ const instance = await createSommaFrazioni({
   sommaConsole: {
     read,
     write: (stream, bytes) => writeSync(stream, bytes),
+    showOutcome: () => {}, // a process has only its standard streams to show anything on
     waitForKey: async () => {},
   },
   noInitialRun: true,

@@ -1,16 +1,19 @@
-// The console in a web page: standard input, standard output and error, and the key wait, all
-// through the page's terminal (web/terminal.js), which the program reaches as
+// The console in a web page: standard input, standard output and error, the outcome of the run
+// and the key wait, all through the page's console (web/console.js), which the program reaches as
 // Module.sommaConsole. Reading a line and waiting for a key take as long as the user does: the
 // program is suspended meanwhile (Asyncify), with no busy loop, and resumed when the page has
 // the line or the key.
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <climits>
+#include <cstdint>
 
 #include "console_io.h"
 
-// Resolves with the number of bytes the terminal put at `buffer`, at most `size`: what is left
+// Resolves with the number of bytes the console put at `buffer`, at most `size`: what is left
 // of the lines typed so far, waiting for the next line when there is none; 0 at the end of the
 // input (Ctrl+D on an empty line).
 EM_ASYNC_JS(int, somma_read_standard_input, (char* buffer, int size), {
@@ -19,13 +22,35 @@ EM_ASYNC_JS(int, somma_read_standard_input, (char* buffer, int size), {
     return bytes.length;
 });
 
-// Shows `size` bytes from `bytes` on the terminal: `stream` 1 is standard output, 2 standard
+// Shows `size` bytes from `bytes` on the console: `stream` 1 is standard output, 2 standard
 // error.
 EM_JS(void, somma_write_standard_stream, (int stream, const char* bytes, int size),
       { Module.sommaConsole.write(stream, HEAPU8.slice(bytes, bytes + size)); });
 
-// Resolves once a key has been pressed on the terminal, which does not show it.
+// Resolves once a key has been pressed on the console, which does not show it.
 EM_ASYNC_JS(void, somma_wait_for_key, (), { await Module.sommaConsole.waitForKey(); });
+
+// Hands the page the outcome of the run, from `size` bytes at `record`: its figures in decimal,
+// separated by blanks, in the order of SumOutcome (the last four missing where there is no sum).
+// They stay text: a scaled numerator may pass 2^53, beyond what a JavaScript number holds exactly.
+EM_JS(void, somma_show_outcome, (const char* record, int size), {
+    const figure =
+        String.fromCharCode.apply(null, HEAPU8.subarray(record, record + size)).split(" ");
+    Module.sommaConsole.showOutcome({
+        firstNumerator : figure[0],
+        firstDenominator : figure[1],
+        secondNumerator : figure[2],
+        secondDenominator : figure[3],
+        candidatesTested : figure[4],
+        sum : figure.length > 5 ? {
+            commonDenominator : figure[5],
+            firstScaledNumerator : figure[6],
+            secondScaledNumerator : figure[7],
+            sumNumerator : figure[8],
+        }
+                                : null,
+    });
+});
 
 namespace somma {
 
@@ -34,6 +59,31 @@ namespace {
 int most_at_once(std::size_t size) {
     return static_cast<int>(std::min<std::size_t>(size, INT_MAX));
 }
+
+// The outcome's figures in decimal with a blank between each two: at most 20 characters
+// for an int64_t, 11 for an int32_t.
+class OutcomeRecord {
+public:
+    void append(std::int64_t figure) {
+        if (size_ > 0) {
+            text_[size_++] = ' ';
+        }
+        const auto [end, error] =
+            std::to_chars(text_.data() + size_, text_.data() + text_.size(), figure);
+        static_cast<void>(error);  // the record holds the longest nine
+        size_ = static_cast<std::size_t>(end - text_.data());
+    }
+    const char* data() const {
+        return text_.data();
+    }
+    int size() const {
+        return static_cast<int>(size_);
+    }
+
+private:
+    std::array<char, 9 * 21> text_{};
+    std::size_t size_ = 0;
+};
 
 std::error_code write_to(int stream, std::span<const char> bytes) {
     while (!bytes.empty()) {
@@ -47,7 +97,7 @@ std::error_code write_to(int stream, std::span<const char> bytes) {
 }  // namespace
 
 void set_up_standard_streams() {
-    // Nothing to do: the terminal takes the bytes as they are, and decodes them itself.
+    // Nothing to do: the page takes the bytes as they are, and decodes them itself.
 }
 
 InputRead read_standard_input(std::span<char> buffer) {
@@ -61,6 +111,24 @@ std::error_code write_standard_output(std::span<const char> bytes) {
 
 std::error_code write_standard_error(std::span<const char> bytes) {
     return write_to(2, bytes);
+}
+
+void show_outcome(const SumOutcome& outcome) {
+    OutcomeRecord record;
+    for (const std::int64_t figure :
+         {outcome.fractions.first_numerator, outcome.fractions.first_denominator,
+          outcome.fractions.second_numerator, outcome.fractions.second_denominator,
+          outcome.candidates_tested}) {
+        record.append(figure);
+    }
+    if (const auto& sum = outcome.sum) {
+        for (const std::int64_t figure :
+             {std::int64_t{sum->common_denominator}, sum->first_scaled_numerator,
+              sum->second_scaled_numerator, sum->sum_numerator}) {
+            record.append(figure);
+        }
+    }
+    somma_show_outcome(record.data(), record.size());
 }
 
 std::error_code wait_for_key() {
