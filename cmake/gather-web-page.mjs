@@ -18,8 +18,8 @@ const [source, program, page, version] = process.argv.slice(2);
 rmSync(page, { recursive: true, force: true });
 mkdirSync(page, { recursive: true });
 
-for (const name of ["index.html", "line-discipline.js", "console-view.js", "console.js", "console.css",
-                    "manifest.webmanifest"]) {
+for (const name of ["index.html", "line-discipline.js", "working.js", "console-view.js", "console.js",
+                    "console.css", "manifest.webmanifest"]) {
   copyFileSync(join(source, "web", name), join(page, name));
 }
 const icons = join(source, "packaging", "icons");

@@ -243,7 +243,7 @@ check_web() {
     unzip -q "$zip" -d "$unpacked"
     local folder
     folder=$(the_one "$unpacked/somma-frazioni-*-web" '.')
-    for file in index.html line-discipline.js console-view.js console.js console.css \
+    for file in index.html line-discipline.js working.js console-view.js console.js console.css \
         somma-frazioni.js somma-frazioni-wasm.js \
         somma-frazioni-without-simd.js somma-frazioni-without-simd-wasm.js manifest.webmanifest service-worker.js icon.svg icon-192.png icon-512.png \
         icon-maskable-512.png LICENSE.txt LEGGIMI.txt LICENZE-DI-TERZE-PARTI.txt; do

@@ -11,6 +11,78 @@
   "use strict";
 
   const KEPT_RUNS = 20;
+  const SVG = "http://www.w3.org/2000/svg";
+  // A bar's whole, in the SVG's units and on the page (16 of them to a rem, as a CSS pixel to a
+  // rem at the browser's default size): every whole the same width, so that equal values are
+  // equally long whatever their parts.
+  const WHOLE = 128;
+  const BETWEEN_WHOLES = 12;
+  const BAR_HEIGHT = 32;
+  const UNITS_PER_REM = 16;
+
+  // A bar of the picture (see working.js): its wholes side by side, each cut into its parts, the
+  // marked ones filled, and a negative one also crossed by a diagonal, so that it differs by more
+  // than its colour. Lines stay one pixel wide at every zoom.
+  function drawBar({ wholes, parts, marked, negative, description }) {
+    const width = wholes * WHOLE + (wholes - 1) * BETWEEN_WHOLES;
+    const svg = document.createElementNS(SVG, "svg");
+    svg.setAttribute("viewBox", `-1 -1 ${width + 2} ${BAR_HEIGHT + 2}`);
+    svg.setAttribute("role", "img");
+    svg.setAttribute("aria-label", description);
+    svg.classList.add("bar");
+    svg.style.width = `${(width + 2) / UNITS_PER_REM}rem`;
+    const partWidth = WHOLE / parts;
+    for (let whole = 0; whole < wholes; ++whole) {
+      for (let part = 0; part < parts; ++part) {
+        const x = whole * (WHOLE + BETWEEN_WHOLES) + part * partWidth;
+        const isMarked = whole * parts + part < marked;
+        const rect = document.createElementNS(SVG, "rect");
+        rect.setAttribute("x", x);
+        rect.setAttribute("y", 0);
+        rect.setAttribute("width", partWidth);
+        rect.setAttribute("height", BAR_HEIGHT);
+        rect.setAttribute("vector-effect", "non-scaling-stroke");
+        rect.setAttribute("class", `part${isMarked ? (negative ? " negative" : " marked") : ""}`);
+        svg.append(rect);
+        if (isMarked && negative) {
+          const line = document.createElementNS(SVG, "line");
+          line.setAttribute("x1", x);
+          line.setAttribute("y1", BAR_HEIGHT);
+          line.setAttribute("x2", x + partWidth);
+          line.setAttribute("y2", 0);
+          line.setAttribute("vector-effect", "non-scaling-stroke");
+          line.setAttribute("class", "negative-mark");
+          svg.append(line);
+        }
+      }
+    }
+    return svg;
+  }
+
+  function element(name, className, text) {
+    const made = document.createElement(name);
+    made.className = className;
+    if (text !== undefined) {
+      made.textContent = text;
+    }
+    return made;
+  }
+
+  // The picture's rows: a caption, then each bar with its fraction beside it.
+  function drawPicture(rows) {
+    const figure = element("div", "working-picture");
+    for (const { caption, bars } of rows) {
+      const row = element("div", "picture-row");
+      row.append(element("p", "picture-caption", caption));
+      for (const bar of bars) {
+        const labelled = element("div", "picture-bar");
+        labelled.append(element("span", "picture-label", bar.label), drawBar(bar));
+        row.append(labelled);
+      }
+      figure.append(row);
+    }
+    return figure;
+  }
 
   class ConsoleView {
     constructor(root) {
@@ -18,6 +90,7 @@
       this.line = root.querySelector(".console-line");
       this.field = root.querySelector(".console-field");
       this.status = document.querySelector(".console-status");
+      this.keepWorkingClosed = document.querySelector(".keep-working-closed");
       this.run = null;
     }
 
@@ -45,6 +118,48 @@
       span.textContent = text;
       this.run.append(span);
       this.keepInView();
+    }
+
+    // How the run's sum was found (see working.js), below its last line: a disclosure, open or
+    // not, with the steps in words and the picture where there is one.
+    showWorking({ summary, steps, picture }, open) {
+      const details = element("details", "working");
+      details.open = open;
+      details.append(element("summary", "working-summary", summary));
+      const list = element("ol", "working-steps");
+      for (const step of steps) {
+        list.append(element("li", "", step));
+      }
+      details.append(list);
+      if (picture) {
+        details.append(drawPicture(picture));
+      }
+      this.run.append(details);
+      this.keepInView();
+    }
+
+    // Every working shown, opened or closed.
+    openWorkings(open) {
+      for (const details of this.log.querySelectorAll(".working")) {
+        details.open = open;
+      }
+    }
+
+    // Every working opened, for a print; returns what closes again those that were closed.
+    openWorkingsForPrint() {
+      const closed = Array.from(this.log.querySelectorAll(".working:not([open])"));
+      for (const details of closed) {
+        details.open = true;
+      }
+      return () => closed.forEach((details) => {
+        details.open = false;
+      });
+    }
+
+    // The page's controls beside the console: a working's summary and the choice to keep them
+    // closed, and what is inside them.
+    isControl(target) {
+      return target instanceof Element && target.closest("summary, .working-choice") !== null;
     }
 
     get fieldText() {

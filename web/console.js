@@ -13,6 +13,7 @@
 
 (function () {
   const { LineDiscipline, keyAction, bytesOfLine, textOfBytes } = self.sommaLineDiscipline;
+  const { workingOf } = self.sommaWorking;
   const view = new self.sommaConsoleView.ConsoleView(document.querySelector(".console"));
 
   const WAITING_FOR_KEY = "Premi un tasto o tocca la pagina per una nuova somma.";
@@ -55,9 +56,16 @@
       return {
         read: (size) => this.discipline.read(size),
         write: (stream, bytes) => this.show(textOfBytes(bytes), stream === 2 ? "error" : ""),
-        showOutcome: () => {},
+        showOutcome: (outcome) => this.showWorking(outcome),
         waitForKey: () => this.waitForKey(),
       };
+    }
+
+    // How the sum was found, below its result: open, unless the page is asked to keep it closed.
+    showWorking(outcome) {
+      if (!this.over) {
+        view.showWorking(workingOf(outcome), !view.keepWorkingClosed.checked);
+      }
     }
 
     // Enter: the field's line sent as the program will read it, and echoed as such.
@@ -324,7 +332,8 @@
       view.focusField(); // a paste goes where the line is typed, wherever the page was clicked
     }
     const action = keyAction(event, { textSelected: view.textSelected,
-                                      waitingForKey: run.waitingForKey });
+                                      waitingForKey: run.waitingForKey,
+                                      controlFocused: view.isControl(event.target) });
     if (action === "closing-key") {
       event.preventDefault();
       keyHeld = true;
@@ -337,8 +346,10 @@
     } else if (action === "end-of-input") {
       event.preventDefault();
       run.endOfInput();
-    } else if (action === "other" && !run.waitingForKey && event.target === document.body &&
-               event.key?.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey) {
+    } else if (action === "other" && !run.waitingForKey && event.key?.length === 1 &&
+               (event.target === document.body ||
+                (view.isControl(event.target) && event.key !== " ")) &&
+               !event.ctrlKey && !event.metaKey && !event.altKey) {
       view.focusField(); // typing anywhere on the page types into the field, as in a console
     }
   }, true);
@@ -404,8 +415,8 @@
     const down = pointerDown;
     pointerDown = null;
     lastTap = null;
-    if (!down || !event.isPrimary) {
-      return;
+    if (!down || !event.isPrimary || view.isControl(event.target)) {
+      return; // a working's summary, or the choice to keep them closed, works as it is
     }
     const tapped = Math.hypot(event.clientX - down.x, event.clientY - down.y) <= TAP_DISTANCE_PX &&
       event.timeStamp - down.time <= TAP_MS && !view.textSelected;
@@ -420,6 +431,40 @@
       view.focusField();
     }
     lastTap = null;
+  });
+
+  // The choice to keep the workings closed (for a class test), remembered on this device where
+  // the browser lets the page keep anything.
+  const KEEP_WORKING_CLOSED = "somma-frazioni.nascondi-procedimento";
+  try {
+    view.keepWorkingClosed.checked = localStorage.getItem(KEEP_WORKING_CLOSED) === "s\u00ec";
+  } catch (error) {
+    // No storage (a private window, a page from a folder in some browsers): open, as at first.
+  }
+  view.keepWorkingClosed.addEventListener("change", () => {
+    const closed = view.keepWorkingClosed.checked;
+    view.openWorkings(!closed);
+    try {
+      if (closed) {
+        localStorage.setItem(KEEP_WORKING_CLOSED, "s\u00ec");
+      } else {
+        localStorage.removeItem(KEEP_WORKING_CLOSED);
+      }
+    } catch (error) {
+      // Kept for this visit only.
+    }
+  });
+
+  // A print shows every run with its working, whatever is open on the screen.
+  let closeAfterPrint = null;
+  window.addEventListener("beforeprint", () => {
+    closeAfterPrint = view.openWorkingsForPrint();
+  });
+  window.addEventListener("afterprint", () => {
+    if (closeAfterPrint) {
+      closeAfterPrint();
+      closeAfterPrint = null;
+    }
   });
 
   startRun();

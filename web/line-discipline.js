@@ -11,7 +11,8 @@
 //   counts as the key, as on a console, and is taken with it.
 // - A key press is what keyAction says it is: the browser's own shortcuts (Ctrl or Cmd with a
 //   key; Ctrl+C only with text selected, to copy) are the browser's at every moment; Ctrl+C
-//   without a selection ends the run at a prompt, Ctrl+D ends the input.
+//   without a selection ends the run at a prompt, Ctrl+D ends the input. Enter and Space work
+//   the page's control that has the focus (a working's summary), and end no wait.
 //
 // A classic script, as every script of the page: a page opened from a folder (file://) may load
 // no module in Chromium. In a page it defines self.sommaLineDiscipline; under node, its exports.
@@ -24,13 +25,16 @@
     "Fn", "FnLock", "CapsLock", "NumLock", "ScrollLock", "SymbolLock", "Symbol"]);
 
   // What a key press is to the console, from the key and its modifiers (as a keydown event has
-  // them), whether text is selected, and whether the run waits for its closing key:
-  //   "browser"       the browser's own shortcut: left to it
+  // them), whether text is selected, whether the run waits for its closing key, and whether one
+  // of the page's controls has the focus (a working's summary, the choice to keep them closed),
+  // which Enter and Space work, also during the wait:
+  //   "browser"       the browser's own shortcut, or a control's key: left to the browser
   //   "closing-key"   the key that ends the wait
   //   "interrupt"     Ctrl+C at a prompt: the run ends
   //   "end-of-input"  Ctrl+D at a prompt
   //   "other"         anything else: typed into the field, or nothing
-  function keyAction({ key = "", ctrlKey, metaKey, altKey }, { textSelected, waitingForKey }) {
+  function keyAction({ key = "", ctrlKey, metaKey, altKey },
+                     { textSelected, waitingForKey, controlFocused = false }) {
     if (MODIFIERS.has(key)) {
       return "other";
     }
@@ -39,6 +43,9 @@
                                                         (letter === "c" && !textSelected));
     if (metaKey || (ctrlKey && !altKey && !consoles)) {
       return "browser"; // Cmd on a Mac; Ctrl+Alt is AltGr on Windows: a character
+    }
+    if (controlFocused && (key === "Enter" || key === " ")) {
+      return "browser";
     }
     if (waitingForKey) {
       return key === "Tab" ? "other" : "closing-key";

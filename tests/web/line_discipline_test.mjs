@@ -131,6 +131,26 @@ test("what a key press is, at a prompt and while the closing key is awaited", as
   }
 });
 
+test("what a key press is with one of the page's controls focused, at a prompt and while waiting", async (t) => {
+  // Enter and Space work the control (a working's summary, the choice to keep them closed), also
+  // during the key wait; any other key is what it always is.
+  const rows = [
+    [" ", "browser", "browser"],
+    ["Enter", "browser", "browser"],
+    ["k", "other", "closing-key"],
+    ["Tab", "other", "other"],
+  ];
+  for (const [key, atPrompt, waiting] of rows) {
+    await t.test(JSON.stringify(key), () => {
+      const event = { key, ctrlKey: false, metaKey: false, altKey: false };
+      const context = { textSelected: false, controlFocused: true };
+      assert.deepEqual([keyAction(event, { ...context, waitingForKey: false }),
+                        keyAction(event, { ...context, waitingForKey: true })],
+                       [atPrompt, waiting]);
+    });
+  }
+});
+
 // (Node decodes "windows-1252" as Latin-1, 0x80 to 0x9f apart; a browser, and the page's rows,
 // by the code page's own table.)
 test("the program's bytes shown as Windows-1252", () => {
