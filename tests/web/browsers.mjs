@@ -21,6 +21,7 @@
 //                           for where the browser does not run it for a key it is sent ("Copy",
 //                           "Paste": headless Chromium)
 //   paste(text, modifier)   text put on the clipboard, then Ctrl+V (or Cmd+V)
+//   click(selector)         the mouse pressed and released on the first element that matches
 //   reload(), close()
 //   pageErrors()            the page's errors (in WebKit, from the moment it was open)
 //   console                 what the page logged (in WebKit, nothing: WebDriver has no events)
@@ -123,6 +124,7 @@ async function openWithPuppeteer(engine, browser, url, { device, scheme, beforeL
     press: (key, options) => page.keyboard.press(key, options),
     down: (key) => page.keyboard.down(key),
     up: (key) => page.keyboard.up(key),
+    click: (selector) => page.click(selector),
     async chord(modifier, key, { command } = {}) {
       await page.keyboard.down(modifier);
       await page.keyboard.press(key, engine.kind === "chromium" && command ? { commands: [command] } : {});
@@ -283,6 +285,10 @@ async function openInWebKit(call, at, url, { device }) {
                           { type: "keyUp", value: webDriverKey(key) }]),
     down: (key) => keys([{ type: "keyDown", value: webDriverKey(key) }]),
     up: (key) => keys([{ type: "keyUp", value: webDriverKey(key) }]),
+    async click(selector) {
+      const found = await call("POST", at("/element"), { using: "css selector", value: selector });
+      await call("POST", at(`/element/${Object.values(found)[0]}/click`), {});
+    },
     chord: (modifier, key) => keys([
       { type: "keyDown", value: webDriverKey(modifier) }, { type: "keyDown", value: webDriverKey(key) },
       { type: "keyUp", value: webDriverKey(key) }, { type: "keyUp", value: webDriverKey(modifier) }]),

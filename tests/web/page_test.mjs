@@ -109,11 +109,60 @@ class Pupil {
     return this.tab.press(key);
   }
 
-  // The page's visible text, line by line, without the blanks at the ends of lines.
+  // The page's visible text, line by line, without the blanks at the ends of lines, and without
+  // the working below each result (see workings()): what the console and the page around it
+  // show. The workings are left out of the layout for the moment the text is read, within one
+  // task, so nothing is painted without them.
   async shown() {
-    return this.tab.evaluate(() =>
-      document.body.innerText.replace(/\u00a0/g, " ").split("\n").map((line) => line.trimEnd())
-        .join("\n").trim());
+    return this.tab.evaluate(() => {
+      const workings = Array.from(document.querySelectorAll(".working"));
+      const { scrollX, scrollY } = window;
+      for (const working of workings) {
+        working.style.display = "none";
+      }
+      const text = document.body.innerText;
+      for (const working of workings) {
+        working.style.display = "";
+      }
+      window.scrollTo(scrollX, scrollY);
+      return text.replace(/\u00a0/g, " ").split("\n").map((line) => line.trimEnd())
+        .join("\n").trim();
+    });
+  }
+
+  // The working below each run's result, a run at a time (null for a run with none), as shown:
+  // whether it is open, its summary, its steps' visible text, and each bar of its picture with
+  // the fraction beside it, its text alternative, its parts as drawn (all, filled, filled as
+  // negative, crossed) and whether it has a size on the screen.
+  async workings() {
+    return this.tab.evaluate(() => Array.from(document.querySelectorAll(".run"), (run) => {
+      const details = run.querySelector(".working");
+      if (!details) {
+        return null;
+      }
+      return {
+        open: details.open,
+        summary: details.querySelector("summary").innerText.trim(),
+        steps: details.open ? Array.from(details.querySelectorAll("li"), (li) => li.innerText.trim())
+          : [],
+        bars: Array.from(details.querySelectorAll("svg"), (svg) => {
+          const box = svg.getBoundingClientRect();
+          return {
+            label: svg.previousElementSibling.innerText.trim(),
+            description: svg.getAttribute("aria-label"),
+            parts: svg.querySelectorAll(".part").length,
+            marked: svg.querySelectorAll(".part.marked").length,
+            negative: svg.querySelectorAll(".part.negative").length,
+            crossed: svg.querySelectorAll(".negative-mark").length,
+            drawn: !details.open || (box.width > 0 && box.height > 0 && box.height < box.width),
+          };
+        }),
+      };
+    }));
+  }
+
+  async click(selector) {
+    await this.tab.click(selector);
   }
 
   async waitFor(predicate, what) {
@@ -366,6 +415,74 @@ function endsWithLines(shown, expected) {
 async function playSum(pupil, answers) {
   await pupil.waitForLastLine(PROMPT_1);
   await pupil.enter(answers);
+}
+
+// Sums and the working the page shows below each: `steps` all its steps, or `includes` some;
+// `bars`, its picture's bars as [fraction, parts, filled, filled as negative] (none: no picture).
+// Where `result` is null the program says the common denominator is too large.
+const WORKED_SUMS = [
+  { answers: "1 2 1 3", result: "5/6",
+    steps: ["Le frazioni: 1/2 e 1/3.",
+            "Si conta dal denominatore più grande, 3, finché un numero è divisibile sia per 2 sia " +
+            "per 3: 3, 4, 5, 6 (4 numeri provati).",
+            "Il denominatore comune è 6.",
+            "1/2 = 3/6, perché 6 : 2 = 3 e 1 × 3 = 3.",
+            "1/3 = 2/6, perché 6 : 3 = 2 e 1 × 2 = 2.",
+            "La somma: 3/6 + 2/6 = (3 + 2)/6 = 5/6."],
+    bars: [["1/2", 2, 1, 0], ["1/3", 3, 1, 0], ["3/6", 6, 3, 0], ["2/6", 6, 2, 0], ["5/6", 6, 5, 0]] },
+  { answers: "1 4 1 4", result: "2/4",
+    includes: ["I denominatori sono uguali: il denominatore comune è 4, senza contare."],
+    bars: [["1/4", 4, 1, 0], ["1/4", 4, 1, 0], ["2/4", 4, 2, 0]] },
+  // As read: octal and hexadecimal in decimal, and no refused denominator (-4, then 08 as 0).
+  { answers: "012 -4 0x1A -0x10 08", result: "-168/104",
+    includes: ["Le frazioni: 10/26 e −16/8.", "−16/8 = −208/104, perché 104 : 8 = 13 e −16 × 13 = −208."],
+    bars: [] },
+  { answers: "-7 3 5 2", result: "1/6",
+    includes: ["−7/3 = −14/6, perché 6 : 3 = 2 e −7 × 2 = −14.",
+               "La somma: −14/6 + 15/6 = (−14 + 15)/6 = 1/6."],
+    bars: [["−7/3", 9, 0, 7], ["5/2", 6, 5, 0], ["−14/6", 18, 0, 14], ["15/6", 18, 15, 0],
+           ["1/6", 6, 1, 0]] },
+  { answers: "1 46327 1 46337", result: "92664/2146654199",
+    includes: ["Si conta dal denominatore più grande, 46337, finché un numero è divisibile sia per " +
+               "46327 sia per 46337: 46337, 46338, 46339, …, 2146654199 (2146607863 numeri provati)."],
+    bars: [] },
+  { answers: "-2147483648 1 -2147483648 2147483647", result: "-4611686018427387904/2147483647",
+    includes: ["−2147483648/1 = −4611686016279904256/2147483647, perché 2147483647 : 1 = 2147483647 " +
+               "e −2147483648 × 2147483647 = −4611686016279904256."],
+    bars: [] },
+  { answers: "1 46341 1 46343", result: null,
+    includes: ["Il conteggio si ferma a 2147483647, il numero intero più grande che il programma può " +
+               "usare (32 bit): fin lì nessun numero è divisibile per entrambi i denominatori, quindi " +
+               "non c'è un denominatore comune, né una somma."],
+    bars: [] },
+];
+const TOO_LARGE = "Errore: il minimo comune multiplo dei denominatori supera 2147483647, il limite dei " +
+  "numeri interi a 32 bit.";
+
+// The working of the run under way, checked against its row of WORKED_SUMS.
+function checkWorking(working, sum) {
+  assert.ok(working, `no working below ${sum.answers}`);
+  assert.equal(working.open, true, "the working is not open");
+  assert.equal(working.summary, sum.result ? "Come si arriva al risultato"
+    : "Perché non c'è un risultato");
+  if (sum.steps) {
+    assert.deepEqual(working.steps, sum.steps);
+  }
+  for (const step of sum.includes ?? []) {
+    assert.ok(working.steps.includes(step), `no step ${step} in:\n${working.steps.join("\n")}`);
+  }
+  if (sum.result) {
+    // The sum it ends with is the program's line, to the last digit.
+    assert.ok(working.steps.at(-1).replace(/\u2212/g, "-").endsWith(` = ${sum.result}.`),
+              working.steps.at(-1));
+  }
+  assert.deepEqual(working.bars.map((bar) => [bar.label, bar.parts, bar.marked, bar.negative]),
+                   sum.bars);
+  for (const bar of working.bars) {
+    assert.ok(bar.drawn, `${bar.label} has no size on the screen`);
+    assert.equal(bar.crossed, bar.negative, `${bar.label}: its negative parts are not crossed`);
+    assert.match(bar.description, /^(una barra|\d barre)/);
+  }
 }
 
 // The rows: what a pupil does, where, and what the page must show. Each takes a fresh page.
@@ -714,7 +831,127 @@ const ROWS = [
       await pupil.axe(`${scheme}, at the not-a-number line`);
       await pupil.enter("1 2 1 3");
       await pupil.expectKeyWait();
-      await pupil.axe(`${scheme}, at the result`);
+      await pupil.axe(`${scheme}, at the result, its working open`);
+      await pupil.press("KeyK");
+      await playSum(pupil, "-7 3 5 2");
+      await pupil.expectKeyWait();
+      await pupil.axe(`${scheme}, at a working with negative parts`);
+    },
+  },
+  {
+    name: "below each result, how it was found: the count, each fraction rewritten, the picture",
+    engines: RUNNING_ENGINES,
+    devices: [DESKTOP],
+    async play(pupil) {
+      for (const sum of WORKED_SUMS) {
+        await playSum(pupil, sum.answers);
+        const result = sum.result ? `${RESULT} ${sum.result}` : TOO_LARGE;
+        await pupil.waitForLastLine(result);
+        await pupil.expectKeyWait();
+        checkWorking((await pupil.workings()).at(-1), sum);
+        await pupil.press("KeyK");
+      }
+      // A run that ends without a sum has no working.
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.enter("1 2 1");
+      await pupil.waitForLastLine(PROMPT_4);
+      await pupil.control("D");
+      await pupil.waitForLastLine(INPUT_ENDED);
+      await pupil.expectKeyWait();
+      assert.equal((await pupil.workings()).at(-1), null);
+    },
+  },
+  {
+    name: "the working's summary and the choice to keep it closed, worked during the key wait; " +
+          "the choice remembered",
+    engines: RUNNING_ENGINES,
+    devices: [DESKTOP],
+    async play(pupil) {
+      const current = async () => (await pupil.workings()).at(-1);
+      await playSum(pupil, "1 2 1 3");
+      await pupil.expectKeyWait();
+      // A click on the summary closes the working; Enter and Space on it open and close it again.
+      // None of them is the closing key.
+      await pupil.click(".run:last-child summary");
+      await pupil.expectKeyWait();
+      assert.equal((await current()).open, false, "a click did not close the working");
+      await pupil.evaluate(() => document.querySelector(".run:last-child summary").focus());
+      await pupil.press("Enter");
+      await pupil.expectKeyWait();
+      assert.equal((await current()).open, true, "Enter did not open the working");
+      await pupil.type(" ");
+      await pupil.expectKeyWait();
+      assert.equal((await current()).open, false, "Space did not close the working");
+      await pupil.type(" ");
+      // The choice closes every working, and is no closing key either.
+      await pupil.click(".keep-working-closed");
+      await pupil.expectKeyWait();
+      assert.equal((await current()).open, false, "the choice left the working open");
+      // Any other key is: the next run, into which the pupil types as ever.
+      await pupil.press("KeyK");
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.type("1 2 1 4");
+      await pupil.press("Enter");
+      await pupil.expectKeyWait();
+      assert.deepEqual((await pupil.workings()).map((working) => working?.open),
+                       [false, false], "a working shown open while the choice is to keep it closed");
+      // Kept on this device: after a reload, the choice is still made.
+      await pupil.tab.reload();
+      await pupil.waitForLastLine(PROMPT_1);
+      assert.equal(await pupil.evaluate(() => document.querySelector(".keep-working-closed").checked),
+                   true, "the choice was forgotten");
+      await pupil.enter("1 2 1 3");
+      await pupil.expectKeyWait();
+      assert.equal((await current()).open, false);
+      await pupil.click(".keep-working-closed");
+      await pupil.expectKeyWait();
+      assert.equal((await current()).open, true, "unticked, the choice left the working closed");
+      await pupil.tab.reload();
+      await pupil.waitForLastLine(PROMPT_1);
+      assert.equal(await pupil.evaluate(() => document.querySelector(".keep-working-closed").checked),
+                   false, "unticked, the choice came back");
+    },
+  },
+  {
+    name: "the working: a tap on its summary works it during the key wait; in the accessibility " +
+          "tree; printed with the runs, without the page's controls",
+    devices: [TABLET],
+    async play(pupil) {
+      await playSum(pupil, "-7 3 5 2");
+      await pupil.expectKeyWait();
+      const summary = await pupil.evaluate(() => {
+        const box = document.querySelector(".run:last-child summary").getBoundingClientRect();
+        return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+      });
+      await pupil.chromium.page.touchscreen.tap(summary.x, summary.y);
+      await pupil.expectKeyWait();
+      assert.equal((await pupil.workings()).at(-1).open, false, "a tap did not close the working");
+      await pupil.chromium.page.touchscreen.tap(summary.x, summary.y);
+      await pupil.expectKeyWait();
+      // Its steps as text, each bar an image named by what it shows.
+      const nodes = await pupil.accessibilityNodes();
+      assert.ok(nodes.some((n) => n.role === "StaticText" &&
+                                  n.name.includes("−7/3 = −14/6, perché 6 : 3 = 2 e −7 × 2 = −14.")),
+                "the steps are not in the accessibility tree");
+      assert.ok(nodes.some((n) => n.role === "image" && n.name ===
+                                  "3 barre, ciascuna divisa in 3 parti, 7 tratteggiate, perché negative"),
+                "the picture has no text alternative");
+      // Printed: every working open, even one closed on the screen, and no control.
+      await pupil.click(".keep-working-closed");
+      await pupil.chromium.page.emulateMediaType("print");
+      const printed = await pupil.evaluate(() => {
+        window.dispatchEvent(new Event("beforeprint"));
+        const shown = (selector) => Array.from(document.querySelectorAll(selector))
+          .some((element) => element.getClientRects().length > 0);
+        const result = { open: Array.from(document.querySelectorAll(".working"), (w) => w.open),
+                         controls: ["input", ".console-status", "header p"].filter(shown),
+                         runs: shown(".run") };
+        window.dispatchEvent(new Event("afterprint"));
+        return result;
+      });
+      assert.deepEqual(printed, { open: [true], controls: [], runs: true });
+      await pupil.chromium.page.emulateMediaType("screen");
+      assert.equal((await pupil.workings()).at(-1).open, false, "after the print, still open");
     },
   },
   {
@@ -1026,9 +1263,11 @@ async function playRow(browser, row, url, base, server) {
       try {
         const pupil = new Pupil(await open(), open);
         await row.play(pupil, device, scheme, site, engine);
-        // Every request among the page's own files, and every one of them there.
+        // Every request among the page's own files, and every one of them there. (A data: address
+        // fetches nothing: Firefox draws a disclosure's triangle in a font it holds so.)
         const elsewhere = (await pupil.tab.requests())
-          .filter((request) => !request.startsWith(site ? address : base));
+          .filter((request) => !request.startsWith(site ? address : base) &&
+                               !request.startsWith("data:"));
         assert.deepEqual(elsewhere.map((r) => r.slice(0, 100)), [],
                          "the page asked for something that is not its own");
         if (!row.expectsMissingFiles) {
