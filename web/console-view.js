@@ -12,13 +12,12 @@
 
   const KEPT_RUNS = 20;
   const SVG = "http://www.w3.org/2000/svg";
-  // A bar's whole, in the SVG's units and on the page (16 of them to a rem, as a CSS pixel to a
-  // rem at the browser's default size): every whole the same width, so that equal values are
-  // equally long whatever their parts.
+  // A bar's whole and the gap between two, in the SVG's units. On the page every whole has one
+  // width, console.css's --whole, so that equal values are equally long whatever their parts:
+  // each bar is as many of them wide as it spans (--span).
   const WHOLE = 128;
   const BETWEEN_WHOLES = 12;
-  const BAR_HEIGHT = 32;
-  const UNITS_PER_REM = 16;
+  const BAR_HEIGHT = 40;
 
   // A bar of the picture (see working.js): its wholes side by side, each cut into its parts, the
   // marked ones filled, and a negative one also crossed by a diagonal, so that it differs by more
@@ -30,7 +29,7 @@
     svg.setAttribute("role", "img");
     svg.setAttribute("aria-label", description);
     svg.classList.add("bar");
-    svg.style.width = `${(width + 2) / UNITS_PER_REM}rem`;
+    svg.style.setProperty("--span", String((width + 2) / WHOLE));
     const partWidth = WHOLE / parts;
     for (let whole = 0; whole < wholes; ++whole) {
       for (let part = 0; part < parts; ++part) {
