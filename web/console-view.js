@@ -124,6 +124,9 @@
     showWorking({ summary, steps, picture }, open) {
       const details = element("details", "working");
       details.open = open;
+      // In the log, but not read out with it: a screen reader announces the result, and the
+      // working is there to be read, step by step, when the pupil goes to it.
+      details.setAttribute("aria-live", "off");
       details.append(element("summary", "working-summary", summary));
       const list = element("ol", "working-steps");
       for (const step of steps) {
@@ -205,8 +208,15 @@
       this.keepInView();
     }
 
+    // The end of the console in view: its state line, or the field. Where the run ends with its
+    // working, the result above it comes first: on a small screen the working's summary goes no
+    // higher than the top, with the result's line above it (console.css's scroll margin).
     keepInView() {
       (this.status.textContent ? this.status : this.line).scrollIntoView({ block: "nearest" });
+      const last = this.run?.lastElementChild;
+      if (last?.classList.contains("working")) {
+        last.firstElementChild.scrollIntoView({ block: "nearest" });
+      }
     }
   }
 

@@ -915,18 +915,39 @@ const ROWS = [
   {
     name: "the working: a tap on its summary works it during the key wait; in the accessibility " +
           "tree; printed with the runs, without the page's controls",
-    devices: [TABLET],
+    devices: [TABLET, PHONE],
     async play(pupil) {
       await playSum(pupil, "-7 3 5 2");
       await pupil.expectKeyWait();
-      const summary = await pupil.evaluate(() => {
-        const box = document.querySelector(".run:last-child summary").getBoundingClientRect();
-        return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
-      });
-      await pupil.chromium.page.touchscreen.tap(summary.x, summary.y);
+      // The result stays in view above its working, however tall the working is.
+      const resultInView = await pupil.evaluate((result) => {
+        const walker = document.createTreeWalker(document.querySelector(".run:last-child"),
+                                                 NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          const at = node.data.indexOf(result);
+          if (at >= 0) {
+            const range = document.createRange();
+            range.setStart(node, at);
+            range.setEnd(node, at + result.length);
+            const box = range.getBoundingClientRect();
+            return box.top >= 0 && box.bottom <= window.innerHeight;
+          }
+        }
+        return false;
+      }, RESULT);
+      assert.ok(resultInView, "the result is out of view");
+      // Where the summary is now (closing the working may scroll the page).
+      const tapSummary = async () => {
+        const { x, y } = await pupil.evaluate(() => {
+          const box = document.querySelector(".run:last-child summary").getBoundingClientRect();
+          return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+        });
+        await pupil.chromium.page.touchscreen.tap(x, y);
+      };
+      await tapSummary();
       await pupil.expectKeyWait();
       assert.equal((await pupil.workings()).at(-1).open, false, "a tap did not close the working");
-      await pupil.chromium.page.touchscreen.tap(summary.x, summary.y);
+      await tapSummary();
       await pupil.expectKeyWait();
       // Its steps as text, each bar an image named by what it shows.
       const nodes = await pupil.accessibilityNodes();
@@ -937,7 +958,7 @@ const ROWS = [
                                   "3 barre, ciascuna divisa in 3 parti, 7 tratteggiate, perché negative"),
                 "the picture has no text alternative");
       // Printed: every working open, even one closed on the screen, and no control.
-      await pupil.click(".keep-working-closed");
+      await tapSummary();
       await pupil.chromium.page.emulateMediaType("print");
       const printed = await pupil.evaluate(() => {
         window.dispatchEvent(new Event("beforeprint"));
@@ -1260,8 +1281,9 @@ async function playRow(browser, row, url, base, server) {
       const missingBefore = server?.missing.length ?? 0;
       const open = () => browser.open(address, { device, scheme, beforeLoading: row.beforeLoading });
       const where = `${device.name}${row.schemes ? `, ${scheme}` : ""}`;
+      let pupil = null;
       try {
-        const pupil = new Pupil(await open(), open);
+        pupil = new Pupil(await open(), open);
         await row.play(pupil, device, scheme, site, engine);
         // Every request among the page's own files, and every one of them there. (A data: address
         // fetches nothing: Firefox draws a disclosure's triangle in a font it holds so.)
@@ -1281,6 +1303,9 @@ async function playRow(browser, row, url, base, server) {
         error.message = `${where}: ${error.message}`;
         throw error;
       } finally {
+        // What the page keeps on the device (the choice to keep the working closed) stays with
+        // the row that made it.
+        await pupil?.evaluate(() => localStorage.clear()).catch(() => {});
         await site?.remove();
         await browser.closeTabs();
       }
