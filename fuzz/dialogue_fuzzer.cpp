@@ -37,20 +37,6 @@ public:
     }
 };
 
-// An outcome must agree with itself: the sum is the two scaled numerators added, each a whole
-// multiple of the numerator it scales.
-void check_outcome(const somma::SumOutcome& outcome) {
-    require(outcome.candidates_tested >= 0);
-    if (const auto& sum = outcome.sum) {
-        require(sum->sum_numerator == sum->first_scaled_numerator + sum->second_scaled_numerator);
-        require(sum->common_denominator % outcome.fractions.first_denominator == 0);
-        require(sum->common_denominator % outcome.fractions.second_denominator == 0);
-        require(sum->first_scaled_numerator ==
-                std::int64_t{sum->common_denominator / outcome.fractions.first_denominator} *
-                    outcome.fractions.first_numerator);
-    }
-}
-
 std::error_code no_key_wait() {
     return {};
 }
@@ -102,6 +88,20 @@ void read_every_number(const std::uint8_t* data, std::size_t size) {
         if (outcome == somma::ReadOutcome::not_a_number) {
             somma::discard_rest_of_line(input);
         }
+    }
+}
+
+// An outcome must agree with itself: the sum is the two scaled numerators added, each a whole
+// multiple of the numerator it scales.
+void check_outcome(const somma::SumOutcome& outcome) {
+    require(outcome.candidates_tested >= 0);
+    if (const auto& sum = outcome.sum) {
+        require(sum->sum_numerator == sum->first_scaled_numerator + sum->second_scaled_numerator);
+        require(sum->common_denominator % outcome.fractions.first_denominator == 0);
+        require(sum->common_denominator % outcome.fractions.second_denominator == 0);
+        require(sum->first_scaled_numerator ==
+                std::int64_t{sum->common_denominator / outcome.fractions.first_denominator} *
+                    outcome.fractions.first_numerator);
     }
 }
 
