@@ -19,9 +19,9 @@
   const BETWEEN_WHOLES = 12;
   const BAR_HEIGHT = 40;
 
-  // A bar of the picture (see working.js): its wholes side by side, each cut into its parts, the
-  // marked ones filled, and a negative one also crossed by a diagonal, so that it differs by more
-  // than its colour. Lines stay one pixel wide at every zoom.
+  // A bar of the picture (see working.js): its wholes side by side, each cut into its parts and
+  // outlined, the marked ones filled, and a negative one also crossed by a diagonal, so that it
+  // differs by more than its colour. Lines keep their width at every zoom.
   function drawBar({ wholes, parts, marked, negative, description }) {
     const width = wholes * WHOLE + (wholes - 1) * BETWEEN_WHOLES;
     const svg = document.createElementNS(SVG, "svg");
@@ -54,6 +54,14 @@
           svg.append(line);
         }
       }
+      const outline = document.createElementNS(SVG, "rect");
+      outline.setAttribute("x", whole * (WHOLE + BETWEEN_WHOLES));
+      outline.setAttribute("y", 0);
+      outline.setAttribute("width", WHOLE);
+      outline.setAttribute("height", BAR_HEIGHT);
+      outline.setAttribute("vector-effect", "non-scaling-stroke");
+      outline.setAttribute("class", "whole");
+      svg.append(outline);
     }
     return svg;
   }
