@@ -35,8 +35,8 @@ target_link_libraries(somma-frazioni-without-simd PRIVATE dialogue_without_simd 
                                                           somma_warnings)
 target_link_options(somma-frazioni-without-simd PRIVATE ${web_program_link_options})
 
-# The page, gathered (cmake/gather-web-page.mjs): what web/ holds, the icons, the program, and
-# the service worker that keeps them all for offline use.
+# The page, gathered (cmake/gather-web-page.mjs) by the rule of cmake/web-page.mjs: what web/
+# holds, the icons, the program, and the service worker that keeps them all for offline use.
 set(SOMMA_PAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/page)
 file(GLOB somma_page_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*
      ${PROJECT_SOURCE_DIR}/packaging/icons/web/*.png)
@@ -46,6 +46,7 @@ add_custom_command(OUTPUT ${SOMMA_PAGE_DIR}/service-worker.js
                    COMMAND ${SOMMA_NODE} ${somma_page_gatherer} ${PROJECT_SOURCE_DIR}
                            $<TARGET_FILE_DIR:somma-frazioni> ${SOMMA_PAGE_DIR} ${PROJECT_VERSION}
                    DEPENDS somma-frazioni somma-frazioni-without-simd ${somma_page_gatherer}
+                           ${PROJECT_SOURCE_DIR}/cmake/web-page.mjs
                            ${somma_page_sources}
                            ${PROJECT_SOURCE_DIR}/packaging/icons/io.github.somma_frazioni.SommaFrazioni.svg
                    COMMENT "Gathering the web page"

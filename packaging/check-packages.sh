@@ -243,26 +243,14 @@ check_web() {
     unzip -q "$zip" -d "$unpacked"
     local folder
     folder=$(the_one "$unpacked/somma-frazioni-*-web" '.')
-    for file in index.html line-discipline.js working.js console-view.js console.js console.css \
-        somma-frazioni.js somma-frazioni-wasm.js \
-        somma-frazioni-without-simd.js somma-frazioni-without-simd-wasm.js manifest.webmanifest service-worker.js icon.svg icon-192.png icon-512.png \
-        icon-maskable-512.png LICENSE.txt LEGGIMI.txt LICENZE-DI-TERZE-PARTI.txt; do
+    # Every file of the page, by the rule the build gathers it by, and the notices beside it.
+    local files file
+    files=$(node cmake/web-page.mjs files .) || fail "the page's files"
+    for file in $files LICENSE.txt LEGGIMI.txt LICENZE-DI-TERZE-PARTI.txt; do
         [[ -f $folder/$file ]] || fail "$zip holds no $file"
     done
     # The worker keeps exactly the page's files, each with the hash it has in the zip.
-    local listed
-    listed=$(node -e '
-        const worker = require("fs").readFileSync(process.argv[1], "utf8");
-        const files = JSON.parse(worker.match(/const FILES = (\{[^;]*\});/)[1]);
-        const { createHash } = require("crypto");
-        for (const [name, hash] of Object.entries(files)) {
-            const actual = createHash("sha256").update(require("fs").readFileSync(process.argv[2] + "/" + name)).digest("hex");
-            if (actual !== hash) { console.error(name + " does not have the hash the worker gives it"); process.exit(1); }
-            console.log(name);
-        }' "$folder/service-worker.js" "$folder") || fail "the service worker of $zip"
-    [[ $listed == "$(cd "$folder" && ls | grep -v -x -e service-worker.js -e LICENSE.txt -e LEGGIMI.txt \
-        -e LICENZE-DI-TERZE-PARTI.txt | LC_ALL=C sort)" ]] ||
-        fail "the service worker of $zip does not keep exactly the page's files"
+    node cmake/web-page.mjs check-worker "$folder" || fail "the service worker of $zip"
     must_match "$(cat "$folder/LICENZE-DI-TERZE-PARTI.txt")" 'The Emscripten Authors' \
         "the notices in $zip"
     mkdir "$work/npm"

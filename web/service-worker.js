@@ -7,9 +7,11 @@
 // never mixes two versions.
 "use strict";
 
-const CACHE = "@CACHE_NAME@";
-// Each file of the page, by its name beside this worker, and its SHA-256.
-const FILES = @FILES@;
+// The prefix of the page's caches, and this version's (the build writes its version in, and each
+// file of the page, by its name beside this worker, with its SHA-256: cmake/web-page.mjs).
+const CACHE_PREFIX = "somma-frazioni-";
+const CACHE = CACHE_PREFIX + "@CACHE_VERSION@";
+const FILES = "@FILES@";
 
 function hex(buffer) {
   return Array.from(new Uint8Array(buffer), (byte) => byte.toString(16).padStart(2, "0")).join("");
@@ -37,7 +39,7 @@ async function keepEveryFile() {
 
 async function dropOtherVersions() {
   for (const name of await caches.keys()) {
-    if (name !== CACHE && name.startsWith("somma-frazioni-")) {
+    if (name !== CACHE && name.startsWith(CACHE_PREFIX)) {
       await caches.delete(name);
     }
   }

@@ -32,6 +32,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { CHROMIUM, ENGINES, WITHOUT_WEBASSEMBLY, isInstalled, launch } from "./browsers.mjs";
+import { WORKER, fillWorker, readWorker } from "../../cmake/web-page.mjs";
 import { serve } from "./serve.mjs";
 
 const pageFolder = resolve(process.argv[2]);
@@ -44,6 +45,8 @@ const engineFilter = process.argv.find((argument) => argument.startsWith("--engi
 const nodeModules = process.env.SOMMA_NODE_MODULES;
 const axeSource = createRequire(join(resolve(nodeModules), "_")).resolve("axe-core/axe.min.js");
 
+// The worker's source, which a row fills in for a new version of the page.
+const WORKER_SOURCE = new URL(`../../web/${WORKER}`, import.meta.url);
 const DEADLINE_MS = 10000;
 const STILL_WAITING_MS = 400;
 const ACCESSIBILITY_TREE_MS = 300;
@@ -1235,9 +1238,8 @@ async function siteOfItsOwn() {
     // A worker for another version, in which `edits` change some files: with their new hashes,
     // and, where `writeFiles`, the files as changed (else the old files stay, half updated).
     newVersion(edits, { writeFiles }) {
-      const workerFile = join(folder, "service-worker.js");
-      const worker = readFileSync(workerFile, "utf8");
-      const files = JSON.parse(worker.match(/const FILES = (\{[^;]*\});/)[1]);
+      const workerFile = join(folder, WORKER);
+      const { files } = readWorker(readFileSync(workerFile, "utf8"));
       for (const [name, edit] of Object.entries(edits)) {
         const changed = edit(readFileSync(join(pageFolder, name), "utf8"));
         files[name] = createHash("sha256").update(changed).digest("hex");
@@ -1245,10 +1247,9 @@ async function siteOfItsOwn() {
           writeFileSync(join(folder, name), changed);
         }
       }
-      const cacheName = `somma-frazioni-next-${createHash("sha256").update(JSON.stringify(files))
+      const cacheVersion = `next-${createHash("sha256").update(JSON.stringify(files))
         .digest("hex").slice(0, 16)}`;
-      writeFileSync(workerFile, worker.replace(/const CACHE = "[^"]*";/, `const CACHE = "${cacheName}";`)
-        .replace(/const FILES = \{[^;]*\};/, `const FILES = ${JSON.stringify(files, null, 2)};`));
+      writeFileSync(workerFile, fillWorker(readFileSync(WORKER_SOURCE, "utf8"), cacheVersion, files));
     },
     // Files of the page changed where it is served: each removed (null) or made anew from its
     // text (a function).
