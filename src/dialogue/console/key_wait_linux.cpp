@@ -25,6 +25,7 @@
 
 #include "console_io.h"
 #include "system_calls_linux.h"
+#include "terminal_keys_linux.h"
 
 namespace somma {
 
@@ -325,8 +326,6 @@ bool take_terminal(int terminal, const WatchedSignals& watched, TerminalModes& m
 // follow its first byte. Terminals send a key in one write; this only covers slow links.
 constexpr int kRestOfKeyTimeoutMs = 100;
 
-constexpr unsigned char kEscape = 0x1B;
-
 // How long the wait sleeps at most between looks at the pending signals, when it has no signalfd
 // to wake it: short enough that a signal seems to act at once.
 constexpr int kSignalLookIntervalMs = 50;
@@ -392,64 +391,16 @@ std::optional<unsigned char> read_byte(int terminal, const SignalRelay& signals,
     }
 }
 
-// How many bytes follow `lead` in a UTF-8 encoded character.
-int utf8_continuation_count(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 1;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 2;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 3;
-    }
-    return 0;
-}
-
 // Reads one key press: its first byte and, for keys that send several bytes (arrows, function
-// and keypad keys as escape sequences, Alt+key, non-ASCII letters in UTF-8), the rest of them,
-// so that nothing of the key is left for the shell to read after the program has ended.
+// and keypad keys as escape sequences, Alt+key, non-ASCII letters in UTF-8), the rest of them
+// (TerminalKey says how many), so that nothing of the key is left for the shell to read after the
+// program has ended. A key whose rest does not come in time ends with what came.
 WaitEnding read_one_key(int terminal, const SignalRelay& signals) {
     WaitEnding ending;
-    const auto next = [&](int timeout_ms) {
-        return read_byte(terminal, signals, timeout_ms, ending);
-    };
-    const auto skip_rest_of_character = [&](unsigned char lead) {
-        for (int i = utf8_continuation_count(lead); i > 0 && next(kRestOfKeyTimeoutMs); --i) {
-        }
-    };
-
-    const std::optional<unsigned char> first = next(-1);
-    if (!first) {
-        return ending;
-    }
-    if (*first != kEscape) {
-        skip_rest_of_character(*first);
-        return ending;
-    }
-
-    // Escape alone is the Esc key. ESC O x is an SS3 key (F1-F4, keypad in application mode).
-    // ESC [ ... is a CSI sequence: parameter and intermediate bytes up to a final byte in
-    // 0x40-0x7E; the Linux console's F1-F5 are ESC [ [ x. Anything else after ESC is Alt+key.
-    const std::optional<unsigned char> second = next(kRestOfKeyTimeoutMs);
-    if (!second) {
-        return ending;
-    }
-    if (*second == 'O') {
-        next(kRestOfKeyTimeoutMs);
-        return ending;
-    }
-    if (*second != '[') {
-        skip_rest_of_character(*second);  // Alt+key
-        return ending;
-    }
-    std::optional<unsigned char> byte = next(kRestOfKeyTimeoutMs);
-    if (byte && *byte == '[') {
-        next(kRestOfKeyTimeoutMs);
-        return ending;
-    }
-    while (byte && (*byte < 0x40 || *byte > 0x7E)) {
-        byte = next(kRestOfKeyTimeoutMs);
+    TerminalKey key;
+    std::optional<unsigned char> byte = read_byte(terminal, signals, -1, ending);
+    while (byte && !key.take(*byte)) {
+        byte = read_byte(terminal, signals, kRestOfKeyTimeoutMs, ending);
     }
     return ending;
 }
