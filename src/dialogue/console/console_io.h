@@ -3,10 +3,11 @@
 // key press awaited on the console's own keyboard. main() hands these to the conversation, as the
 // functions under its buffered streams (buffered_streams.h), its outcome report and its key wait.
 //
-// The platform's side is in console/, one file per platform and job (standard input, standard
-// output, the key wait), picked by the build. Nothing outside that folder depends on the
-// platform. Every failure it reports is the system's errno, as a std::error_code of the generic
-// category.
+// The platform's side is in this folder, one file per platform and job (standard input, standard
+// output, the key wait, the outcome), picked by the build. Nothing outside it depends on the
+// platform, and only the console's code, main() and their tests include this header: the build
+// gives its folder to nothing else, so that the conversation stays free of any one console. Every
+// failure it reports is the system's errno, as a std::error_code of the generic category.
 #pragma once
 
 #include <span>
