@@ -24,10 +24,10 @@ import unittest
 
 PROGRAM = shlex.split(os.environ.get("SOMMA_FRAZIONI_RUNNER", "")) + [os.environ["SOMMA_FRAZIONI"]]
 ON_WINDOWS = os.environ.get("SOMMA_FRAZIONI_PLATFORM") == "windows"
-# The web page's program, run under node (tests/web/run_in_node.mjs): the page's terminal is its
+# The web page's program, run under node (tests/web/run_in_node.mjs): the page's console is its
 # only standard input and output, which never fail, so the failures of files are no concern of it.
 ON_WEB = os.environ.get("SOMMA_FRAZIONI_PLATFORM") == "web"
-NO_FAILING_FILES = "a web page's terminal, its only input and output, never fails"
+NO_FAILING_FILES = "a web page's console, its only input and output, never fails"
 RUNNER = bool(os.environ.get("SOMMA_FRAZIONI_RUNNER"))  # an emulator or wine around the program
 SANITIZED = bool(os.environ.get("SOMMA_FRAZIONI_SANITIZED"))
 LINE_END = b"\r\n" if ON_WINDOWS else b"\n"
@@ -478,7 +478,7 @@ class UnusualStandardInput(unittest.TestCase):
 
 
 @unittest.skipIf(ON_WINDOWS, "Unix descriptors")
-@unittest.skipIf(ON_WEB, "a web page's terminal takes every byte at once")
+@unittest.skipIf(ON_WEB, "a web page's console takes every byte at once")
 class UnusualStandardOutput(unittest.TestCase):
     """Standard output that cannot take bytes for a moment is waited for, not given up on."""
 

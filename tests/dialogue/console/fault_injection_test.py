@@ -29,6 +29,7 @@ import pty
 import re
 import select
 import subprocess
+import sys
 import tempfile
 import termios
 import time
@@ -308,7 +309,9 @@ class FaultInjection(unittest.TestCase):
                               f"stdout {outcome.stdout[-60:]!r}, stderr {outcome.stderr!r}")
         self.assertEqual(broken, [], f"{situation.name}: {len(faults)} faults injected into "
                                      f"{len(calls)} calls")
-        return len(calls), len(faults)
+        # The figures of docs/figures.md, measured again by each run of the suite.
+        print(f"\n{situation.name}: {len(calls)} calls after main, {len(faults)} runs, each with "
+              f"one fault", file=sys.stderr)
 
     def judge(self, situation, clean, fault: Fault, outcome: Outcome):
         """What `outcome` breaks of the program's promises, or None."""
