@@ -12,7 +12,7 @@ if(SOMMA_HARDENING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
   add_compile_options(-fstack-protector-strong -fstack-clash-protection)
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
+  if(SOMMA_PROCESSOR_FAMILY STREQUAL "x86")
     add_compile_options(-fcf-protection)
   endif()
 

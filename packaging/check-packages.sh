@@ -125,12 +125,12 @@ check_source() {
 
 # A Linux package preset's .deb and .tar.gz, of the architecture that its toolchain file names,
 # its program run here as the build says (natively, or under qemu-user called directly with the
-# cross toolchain's libraries, and on the oldest processor of Debian's architecture where qemu's
-# own model has more).
+# cross toolchain's libraries, and on the older processors that its toolchain file names).
 check_linux() {
     local preset=$1 build=$builds/$1
-    local architecture processor runners
+    local architecture processor family runners
     architecture=$(cached "$preset" SOMMA_DEBIAN_ARCHITECTURE)
+    family=$(cached "$preset" SOMMA_PROCESSOR_FAMILY)
     processor=$(cached "$preset" SOMMA_TARBALL_PROCESSOR)
     [[ -n $architecture && -n $processor ]] || fail "no target facts in the build of $preset"
     IFS=';' read -r -a runners <<<"$(cached "$preset" SOMMA_PACKAGE_RUNNERS)"
@@ -204,7 +204,7 @@ check_linux() {
     hardening-check --nofortify --nocfprotection "$program"
     every_compile_has "$build" -D_FORTIFY_SOURCE=2
     every_compile_has "$build" -fstack-clash-protection
-    if [[ $architecture == amd64 || $architecture == i386 ]]; then
+    if [[ $family == x86 ]]; then
         every_compile_has "$build" -fcf-protection
         local objects=0 object
         while IFS= read -r -d '' object; do

@@ -7,8 +7,12 @@
 #   linux_tarball_processor     the processor in the tarball's name
 #   linux_qemu                  qemu-<this>-static runs its programs here
 #   linux_multiarch             Debian's name for its library folders, where it is not the triplet
-#   linux_oldest_processor      qemu's model of the oldest processor that Debian's architecture
-#                               supports, where qemu's own default has more (the tests run there too)
+#   linux_processor_family      x86, where the program's search has kernels for the family
+#                               (src/arithmetic/search_variants_x86.cpp); else the portable search
+#   linux_older_processors      qemu's models of older processors of the architecture that its
+#                               tests also run on, where qemu's own model or the machine has more
+#                               than the oldest that Debian supports ("default": qemu's own model,
+#                               for a native build)
 #
 # From them, this sets the toolchain and the emulator (qemu-user, called directly: never through a
 # binfmt handler), and hands the rest to the build as SOMMA_ variables (cmake/LinuxTarget.cmake).
@@ -26,4 +30,6 @@ set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-${linux_qemu}-static)
 set(SOMMA_LINUX_TRIPLET ${linux_triplet})
 set(SOMMA_DEBIAN_ARCHITECTURE ${linux_debian_architecture})
 set(SOMMA_TARBALL_PROCESSOR ${linux_tarball_processor})
-set(SOMMA_OLDEST_PROCESSOR ${linux_oldest_processor})
+set(SOMMA_PROCESSOR_FAMILY ${linux_processor_family})
+set(SOMMA_OLDER_PROCESSORS ${linux_older_processors})
+set(SOMMA_QEMU ${linux_qemu})

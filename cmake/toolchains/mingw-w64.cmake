@@ -18,3 +18,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 set(CMAKE_RC_COMPILER ${mingw_arch}-w64-mingw32-windres)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${mingw_wine})
+set(SOMMA_PROCESSOR_FAMILY x86)  # both Windows targets

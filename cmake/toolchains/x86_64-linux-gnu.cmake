@@ -5,4 +5,8 @@ set(linux_processor x86_64)
 set(linux_debian_architecture amd64)
 set(linux_tarball_processor x86_64)
 set(linux_qemu x86_64)
+set(linux_processor_family x86)
+# The native build's end-to-end suite also runs on a Nehalem (SSE4.2, no AVX) and on qemu's own
+# model (no AVX-512), where a search variant picked wrongly dies of an illegal instruction.
+set(linux_older_processors Nehalem default)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)
