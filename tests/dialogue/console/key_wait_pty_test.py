@@ -94,7 +94,8 @@ class TerminalSession:
     def start(self, stdin=subprocess.PIPE, ignored_signal=None, file_limit=None,
               blocked_signals=(), pending_signals=()):
         """Starts the program; `blocked_signals` are blocked across exec, and `pending_signals`
-        (among them) sent to it before it starts, so that they are pending from its start."""
+        (among them) sent to it before it starts, so that they are pending from its start.
+        `stdin` None: standard input closed, as `<&-` leaves it."""
         slave = self.slave
 
         def take_terminal():
@@ -109,10 +110,12 @@ class TerminalSession:
             signal.pthread_sigmask(signal.SIG_BLOCK, blocked_signals)
             for pending in pending_signals:
                 os.kill(os.getpid(), pending)
+            if stdin is None:
+                os.close(0)
 
         self.process = subprocess.Popen(
             PROGRAM,
-            stdin=stdin,
+            stdin=subprocess.DEVNULL if stdin is None else stdin,
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
             start_new_session=True,
@@ -165,6 +168,22 @@ class KeyWait(unittest.TestCase):
             self.assertTrue(output.endswith(RESULT_LINE), output)
             self.assertEqual(errors, b"")
             self.assertEqual(session.echoed(), b"", "the key was echoed")
+            session.assert_terminal_as_before()
+
+    def test_standard_input_closed_the_key_is_still_awaited(self):
+        # Started with `<&-`: the terminal the wait opens takes descriptor 0, and is still the
+        # keyboard to wait on, after the line that says standard input cannot be read.
+        with TerminalSession(self) as session:
+            session.start(stdin=None)
+            session.wait_until_waiting_for_key()
+            session.type(b"k")
+            status, output, errors = session.finish()
+            self.assertEqual(status, 1)
+            self.assertTrue(output.startswith(b"Inserisci il primo numeratore: "))
+            self.assertTrue(errors.startswith(b"Errore: impossibile leggere lo standard input"),
+                            errors)
+            self.assertEqual(session.unread_keys(), 0)
+            self.assertEqual(session.echoed(), b"")
             session.assert_terminal_as_before()
 
     def test_numbers_typed_on_a_terminal_that_answers_reads_at_once(self):
@@ -281,6 +300,7 @@ class KeyWait(unittest.TestCase):
         # process dies of that same signal (SIGQUIT still with its core dump, none written here).
         ending = {name: getattr(signal, name) for name in (
             "SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGUSR1", "SIGALRM", "SIGPWR")}
+        ending["SIGRTMIN"] = signal.SIGRTMIN
         ending["SIGRTMIN+3"] = signal.SIGRTMIN + 3
         ending["SIGRTMAX"] = signal.SIGRTMAX
         for name, signal_number in ending.items():
