@@ -238,39 +238,202 @@ def calls_after_main(trace):
     return calls
 
 
+# Where a fault can happen: on any call of its name, or only on some.
+def anywhere(call: Call, kind: str) -> bool:
+    return True
+
+
+def on_standard_input(call: Call, kind: str) -> bool:
+    return call.fd == 0  # closed at start: the program was started with <&-
+
+
+def on_a_write_of_more_than_one_byte(call: Call, kind: str) -> bool:
+    return call.size > 1  # a short write
+
+
+def on_no_terminal(call: Call, kind: str) -> bool:
+    return kind != "terminal"  # a descriptor that is no terminal, or was closed at start
+
+
+# The ways the kernel can fail each call on its kind of file, written by hand: the call, the
+# errno's name (or a number: the value returned in place of the call), and where it can happen.
+# Calls not named here (futex, the C++ runtime's one-time initialisation; getpgrp, getpid;
+# exit_group) are nothing the kernel can refuse with valid arguments.
+FAULT_MAP = (
+    ("read", "EINTR", anywhere),
+    ("read", "EAGAIN", anywhere),
+    ("read", "EIO", anywhere),
+    ("read", "EBADF", on_standard_input),
+    ("read", 0, anywhere),  # an end of file
+    ("write", "EINTR", anywhere),
+    ("write", "EAGAIN", anywhere),
+    ("write", "EIO", anywhere),
+    ("write", "ENOSPC", anywhere),
+    ("write", "EPIPE", anywhere),
+    ("write", "EFBIG", anywhere),
+    ("write", "EBADF", anywhere),
+    ("write", 1, on_a_write_of_more_than_one_byte),
+    ("poll", "EINTR", anywhere),
+    ("poll", "EAGAIN", anywhere),
+    ("poll", "ENOMEM", anywhere),
+    ("poll", "EINVAL", anywhere),
+    ("ioctl", "EIO", anywhere),  # a terminal that hung up
+    ("ioctl", "ENOTTY", on_no_terminal),
+    ("ioctl", "EBADF", on_no_terminal),
+    ("openat", "ENXIO", anywhere),
+    ("openat", "ENOENT", anywhere),
+    ("openat", "EIO", anywhere),
+    ("openat", "EACCES", anywhere),
+    ("openat", "ENOMEM", anywhere),
+    ("openat", "EMFILE", anywhere),
+    ("openat", "ENFILE", anywhere),
+    ("close", "EIO", anywhere),
+    ("signalfd4", "EMFILE", anywhere),
+    ("signalfd4", "ENFILE", anywhere),
+    ("signalfd4", "ENOMEM", anywhere),
+    ("signalfd4", "ENODEV", anywhere),
+    ("rt_sigaction", "EINVAL", anywhere),
+    ("rt_sigprocmask", "EINVAL", anywhere),
+    ("rt_sigtimedwait", "EINVAL", anywhere),
+)
+
+
 def faults_for(call: Call, situation: Situation):
-    """The ways the kernel can fail `call` on its kind of file: the map, written by hand."""
+    """The faults of FAULT_MAP that `call` can meet in `situation`: the errors first, then the
+    values returned in place of the call."""
     kind = situation.file_kind(call.fd)
-    errors = []
-    values = []
-    if call.name == "read":
-        errors = ["EINTR", "EAGAIN", "EIO"] + (["EBADF"] if call.fd == 0 else [])
-        values = [0]  # an end of file
-    elif call.name == "write":
-        errors = ["EINTR", "EAGAIN", "EIO", "ENOSPC", "EPIPE", "EFBIG", "EBADF"]
-        if call.size > 1:
-            values = [1]  # a short write
-    elif call.name == "poll":
-        errors = ["EINTR", "EAGAIN", "ENOMEM", "EINVAL"]
-    elif call.name == "ioctl":
-        # A terminal that hung up, or a descriptor that is no terminal (or was closed at start).
-        errors = ["EIO"] if kind == "terminal" else ["EIO", "ENOTTY", "EBADF"]
-    elif call.name == "openat":
-        errors = ["ENXIO", "ENOENT", "EIO", "EACCES", "ENOMEM", "EMFILE", "ENFILE"]
-    elif call.name == "close":
-        errors = ["EIO"]
-    elif call.name == "signalfd4":
-        errors = ["EMFILE", "ENFILE", "ENOMEM", "ENODEV"]
-    elif call.name in ("rt_sigaction", "rt_sigprocmask", "rt_sigtimedwait"):
-        errors = ["EINVAL"]
-    # futex (the C++ runtime's one-time initialisation), getpgrp or getpid, exit_group: nothing
-    # the kernel can refuse with valid arguments.
-    return [Fault(call, error=e) for e in errors] + [Fault(call, value=v) for v in values]
+    faults = [(what, where) for name, what, where in FAULT_MAP if name == call.name]
+    return ([Fault(call, error=what) for what, where in faults
+             if isinstance(what, str) and where(call, kind)] +
+            [Fault(call, value=what) for what, where in faults
+             if isinstance(what, int) and where(call, kind)])
 
 
 def documented_lines(stderr):
     return [line for line in stderr.splitlines(keepends=True)
             if line.rstrip(b"\n").startswith(DOCUMENTED)]
+
+
+@dataclasses.dataclass
+class Run:
+    """A run with its fault, beside the clean run of its situation, as the rules judge it."""
+    situation: Situation
+    clean: Outcome
+    fault: Fault
+    outcome: Outcome
+
+    @property
+    def warned(self):
+        return WARNING in self.outcome.stderr
+
+    @property
+    def no_terminal(self):
+        """The fault says there is no terminal at all: no keyboard to wait for."""
+        return self.fault.call.name == "openat" and self.fault.error in ("ENXIO", "ENOENT")
+
+    @property
+    def expected_stdout(self):
+        """The clean run's output, but for the bytes a short write lost: strace skipped the call
+        and said it wrote `value` bytes; those are lost, and the rest must follow in order."""
+        call, value = self.fault.call, self.fault.value
+        if call.name == "write" and value is not None and call.fd == 1:
+            return self.clean.stdout[:call.offset] + self.clean.stdout[call.offset + value:]
+        return self.clean.stdout
+
+
+# A rule's verdicts besides a complaint: nothing more to ask of the run (ACCEPTED), or nothing
+# to say, and the next rule judges (None).
+ACCEPTED = ""
+
+
+def never_hangs(run: Run):
+    return "hung" if run.outcome.status is None else None
+
+
+def never_dies_of_a_signal(run: Run):
+    status = run.outcome.status
+    return f"killed by signal {-status}" if status < 0 else None
+
+
+def restores_the_terminal_or_says_so(run: Run):
+    if not run.outcome.terminal_restored and not run.warned:
+        return "left the terminal as the wait had set it, without a word"
+    return None
+
+
+def a_retried_call_changes_nothing(run: Run):
+    if run.fault.error not in RETRIED:
+        return None
+    outcome, clean = run.outcome, run.clean
+    same = (outcome.status, outcome.stdout, outcome.stderr, outcome.key_taken,
+            outcome.terminal_restored) == (clean.status, clean.stdout, clean.stderr,
+                                           clean.key_taken, True)
+    return ACCEPTED if same else "a retried call changed the run"
+
+
+def standard_errors_own_failure_is_no_success(run: Run):
+    # All that can be asked when standard error itself fails: no hang, and no success.
+    call = run.fault.call
+    if call.name != "write" or call.fd != 2:
+        return None
+    return ACCEPTED if run.outcome.status != 0 else "status 0 after standard error failed"
+
+
+def a_success_wrote_every_byte(run: Run):
+    if run.outcome.status == 0 and run.outcome.stdout != run.expected_stdout:
+        return "status 0, but not every byte was written"
+    return None
+
+
+def a_success_waited_for_the_key_or_said_why_not(run: Run):
+    if (run.outcome.status == 0 and run.situation.on_terminal and not run.outcome.key_taken
+            and not run.warned and not run.no_terminal):
+        return "status 0 without waiting for the key, and without a word"
+    return None
+
+
+def a_failure_says_so_in_a_documented_line(run: Run):
+    if run.outcome.status != 0 and not documented_lines(run.outcome.stderr):
+        return "failed without a documented line"
+    return None
+
+
+def a_changed_run_names_the_error(run: Run):
+    if not run.fault.error or run.no_terminal:
+        return None
+    outcome, clean = run.outcome, run.clean
+    reason = b"(" + os.strerror(getattr(errno, run.fault.error)).encode() + b")."
+    unchanged = (outcome.status, outcome.stdout, outcome.stderr) == (
+        clean.status, run.expected_stdout, clean.stderr) and (
+        outcome.key_taken or not run.situation.on_terminal)
+    said = any(line.rstrip(b"\n").endswith(reason)
+               for line in documented_lines(outcome.stderr))
+    return "the run changed, and no line names the error" if not unchanged and not said else None
+
+
+# What a run with a fault must keep of the program's promises, in order: the first rule with a
+# verdict gives it.
+RULES = (
+    never_hangs,
+    never_dies_of_a_signal,
+    restores_the_terminal_or_says_so,
+    a_retried_call_changes_nothing,
+    standard_errors_own_failure_is_no_success,
+    a_success_wrote_every_byte,
+    a_success_waited_for_the_key_or_said_why_not,
+    a_failure_says_so_in_a_documented_line,
+    a_changed_run_names_the_error,
+)
+
+
+def judge(situation, clean, fault: Fault, outcome: Outcome):
+    """What `outcome` breaks of the program's promises, or None."""
+    run = Run(situation, clean, fault, outcome)
+    for rule in RULES:
+        verdict = rule(run)
+        if verdict is not None:
+            return verdict or None
+    return None
 
 
 class FaultInjection(unittest.TestCase):
@@ -303,7 +466,7 @@ class FaultInjection(unittest.TestCase):
             # Every run is the traced run up to its fault: a call that never came would mean a
             # run that took another way, and a fault not tried.
             complaint = None if injected else "the call was never made"
-            complaint = complaint or self.judge(situation, clean, fault, outcome)
+            complaint = complaint or judge(situation, clean, fault, outcome)
             if complaint:
                 broken.append(f"{fault}: {complaint}\n    status {outcome.status}, "
                               f"stdout {outcome.stdout[-60:]!r}, stderr {outcome.stderr!r}")
@@ -312,50 +475,6 @@ class FaultInjection(unittest.TestCase):
         # The figures of docs/figures.md, measured again by each run of the suite.
         print(f"\n{situation.name}: {len(calls)} calls after main, {len(faults)} runs, each with "
               f"one fault", file=sys.stderr)
-
-    def judge(self, situation, clean, fault: Fault, outcome: Outcome):
-        """What `outcome` breaks of the program's promises, or None."""
-        if outcome.status is None:
-            return "hung"
-        if outcome.status < 0:
-            return f"killed by signal {-outcome.status}"
-        warned = WARNING in outcome.stderr
-        if not outcome.terminal_restored and not warned:
-            return "left the terminal as the wait had set it, without a word"
-        call = fault.call
-        if fault.error in RETRIED:
-            same = (outcome.status, outcome.stdout, outcome.stderr, outcome.key_taken,
-                    outcome.terminal_restored) == (clean.status, clean.stdout, clean.stderr,
-                                                   clean.key_taken, True)
-            return None if same else "a retried call changed the run"
-        if call.name == "write" and call.fd == 2:
-            # Standard error's own failure: all that can be asked is no hang and no success.
-            return None if outcome.status != 0 else "status 0 after standard error failed"
-        expected_stdout = clean.stdout
-        if call.name == "write" and fault.value is not None and call.fd == 1:
-            # strace skipped the call and said it wrote `value` bytes: those are lost, the rest
-            # must follow in order.
-            expected_stdout = (clean.stdout[:call.offset]
-                               + clean.stdout[call.offset + fault.value:])
-        no_terminal = (call.name == "openat" and fault.error in ("ENXIO", "ENOENT"))
-        if outcome.status == 0:
-            if outcome.stdout != expected_stdout:
-                return "status 0, but not every byte was written"
-            if situation.on_terminal and not outcome.key_taken and not warned and not no_terminal:
-                return "status 0 without waiting for the key, and without a word"
-        else:
-            if not documented_lines(outcome.stderr):
-                return "failed without a documented line"
-        if fault.error and not no_terminal:
-            reason = b"(" + os.strerror(getattr(errno, fault.error)).encode() + b")."
-            unchanged = (outcome.status, outcome.stdout, outcome.stderr) == (
-                clean.status, expected_stdout, clean.stderr) and (
-                outcome.key_taken or not situation.on_terminal)
-            said = any(line.rstrip(b"\n").endswith(reason)
-                       for line in documented_lines(outcome.stderr))
-            if not unchanged and not said:
-                return "the run changed, and no line names the error"
-        return None
 
     def test_numbers_from_a_pipe(self):
         self.check_situation(PipedNumbers())
