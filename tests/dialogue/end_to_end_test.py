@@ -13,16 +13,21 @@ lines end in CR LF, SOMMA_FRAZIONI_PLATFORM=web that it is the web page's progra
 import os
 import errno
 import fcntl
+import pathlib
 import resource
-import select
-import shlex
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
-PROGRAM = shlex.split(os.environ.get("SOMMA_FRAZIONI_RUNNER", "")) + [os.environ["SOMMA_FRAZIONI"]]
+# The shared test support, in tests/support; nothing of it is left behind in the tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+from support.program import program_command, read_until, started  # noqa: E402
+
+PROGRAM = program_command()
 ON_WINDOWS = os.environ.get("SOMMA_FRAZIONI_PLATFORM") == "windows"
 # The web page's program, run under node (tests/web/run_in_node.mjs): the page's console is its
 # only standard input and output, which never fail, so the failures of files are no concern of it.
@@ -73,18 +78,6 @@ def run(data: bytes, stdout=subprocess.PIPE, args=(), stdin=None,
     if ON_WINDOWS:
         fail_on_runner_crash(completed.stdout or b"", completed.stderr or b"")
     return completed
-
-
-def read_until(stream, size: int, seconds: float) -> bytes:
-    """What `stream` gives within `seconds`, up to `size` bytes."""
-    shown = b""
-    deadline = time.monotonic() + seconds
-    while len(shown) < size and select.select([stream], [], [], max(0, deadline - time.monotonic()))[0]:
-        chunk = os.read(stream.fileno(), size - len(shown))
-        if not chunk:
-            break
-        shown += chunk
-    return shown
 
 
 def make_non_blocking(fd: int):
@@ -160,19 +153,15 @@ class Sums(unittest.TestCase):
     def test_a_fifteen_character_number_needs_nothing_after_it(self):
         # The input stays open after the last number: a program feeding the dialogue waits for
         # the result before it writes anything more.
-        process = subprocess.Popen(PROGRAM, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, start_new_session=True)
-        try:
+        with started(stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                     start_new_session=True) as process:
             process.stdin.write(b"1 2 1 000000000000003")
             process.stdin.flush()
             expected = P1 + P2 + P3 + P4 + result_line("5/6")
-            shown = read_until(process.stdout, len(expected), seconds=10)
+            shown, = read_until([process.stdout], 10, size=len(expected))
             self.assertEqual(shown, expected)
-        finally:
             process.stdin.close()
             process.wait(timeout=TIMEOUT_SECONDS)
-            process.stdout.close()
-            process.stderr.close()
 
     def test_arguments_are_ignored(self):
         completed = run(b"1 2 1 3\n", args=["--help", "7"])
@@ -308,19 +297,11 @@ class Failures(unittest.TestCase):
         # one. Its standard input stays open and empty, as a terminal's would.
         read_end, write_end = os.pipe()
         os.close(read_end)
-        try:
-            process = subprocess.Popen(PROGRAM, stdin=subprocess.PIPE, stdout=write_end,
-                                       stderr=subprocess.PIPE, start_new_session=True)
-        finally:
+        with started(stdin=subprocess.PIPE, stdout=write_end, stderr=subprocess.PIPE,
+                     start_new_session=True) as process:
             os.close(write_end)
-        try:
             status = process.wait(timeout=10)
             errors = process.stderr.read()
-        finally:
-            process.kill()
-            process.wait()
-            process.stdin.close()
-            process.stderr.close()
         self.assertEqual(status, 1)
         self.assertEqual(len(errors.splitlines()), 1, errors)
         self.assertTrue(errors.startswith(b"Errore: "), errors)
@@ -405,22 +386,18 @@ class WaitingThatFails(unittest.TestCase):
         """Runs the program on `stdin` and `stdout`, lowers its open-file limit to 0 while it
         waits in poll, and checks that it fails with `message` and poll's reason. Closes
         `pipe_ends` afterwards."""
-        process = subprocess.Popen(PROGRAM, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
-                                   start_new_session=True)
         try:
-            self.wait_until_polling(process)
-            # The limit counts when poll is next called: stopped and continued, the process has
-            # its poll started again by the kernel.
-            resource.prlimit(process.pid, resource.RLIMIT_NOFILE, (0, 0))
-            process.send_signal(signal.SIGSTOP)
-            process.send_signal(signal.SIGCONT)
-            status = process.wait(timeout=TIMEOUT_SECONDS)
-            errors = process.stderr.read()
+            with started(stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                         start_new_session=True) as process:
+                self.wait_until_polling(process)
+                # The limit counts when poll is next called: stopped and continued, the process
+                # has its poll started again by the kernel.
+                resource.prlimit(process.pid, resource.RLIMIT_NOFILE, (0, 0))
+                process.send_signal(signal.SIGSTOP)
+                process.send_signal(signal.SIGCONT)
+                status = process.wait(timeout=TIMEOUT_SECONDS)
+                errors = process.stderr.read()
         finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-            process.stderr.close()
             for end in pipe_ends:
                 os.close(end)
         self.assertEqual(status, 1)
@@ -452,20 +429,18 @@ class UnusualStandardInput(unittest.TestCase):
         read_end, write_end = os.pipe()
         if non_blocking:
             make_non_blocking(read_end)
-        try:
-            process = subprocess.Popen(PROGRAM, stdin=read_end, stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE, start_new_session=True)
-        finally:
+        with started(stdin=read_end, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                     start_new_session=True) as process:
             os.close(read_end)
-        try:
-            for piece in pieces:
-                time.sleep(0.2)
-                os.write(write_end, piece)
-        except BrokenPipeError:
-            pass  # it gave up before the numbers came, which the assertions below report
-        finally:
-            os.close(write_end)
-        output, errors = process.communicate(timeout=TIMEOUT_SECONDS)
+            try:
+                for piece in pieces:
+                    time.sleep(0.2)
+                    os.write(write_end, piece)
+            except BrokenPipeError:
+                pass  # it gave up before the numbers came, which the assertions below report
+            finally:
+                os.close(write_end)
+            output, errors = process.communicate(timeout=TIMEOUT_SECONDS)
         self.assertEqual(output, P1 + P2 + P3 + P4 + result_line("5/6"))
         self.assertEqual(errors, b"")
         self.assertEqual(process.returncode, 0)
@@ -485,24 +460,16 @@ class UnusualStandardOutput(unittest.TestCase):
     def test_non_blocking_pipe_that_is_full_for_a_moment(self):
         # Full, and the reader is alive and drains it a moment later.
         read_end, write_end, filler = full_non_blocking_pipe()
-        try:
-            process = subprocess.Popen(PROGRAM, stdin=subprocess.PIPE, stdout=write_end,
-                                       stderr=subprocess.PIPE, start_new_session=True)
-        finally:
+        with started(stdin=subprocess.PIPE, stdout=write_end, stderr=subprocess.PIPE,
+                     start_new_session=True) as process:
             os.close(write_end)
-        try:
             process.stdin.write(b"1 2 1 3\n")
             process.stdin.close()
             time.sleep(0.3)  # the reader is slow: the program meets a full pipe
             with open(read_end, "rb", buffering=0) as reader:
-                shown = read_until(reader, 1 << 20, seconds=TIMEOUT_SECONDS)  # to the end
+                shown, = read_until([reader], TIMEOUT_SECONDS)  # to the end
             status = process.wait(timeout=TIMEOUT_SECONDS)
             errors = process.stderr.read()
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-            process.stderr.close()
         self.assertEqual(errors, b"")
         self.assertEqual(shown, filler + P1 + P2 + P3 + P4 + result_line("5/6"))
         self.assertEqual(status, 0)

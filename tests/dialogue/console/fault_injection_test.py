@@ -25,9 +25,9 @@ import concurrent.futures
 import dataclasses
 import errno
 import os
+import pathlib
 import pty
 import re
-import select
 import subprocess
 import sys
 import tempfile
@@ -35,10 +35,13 @@ import termios
 import time
 import unittest
 
-# The terminal's own helpers, shared with the key wait's tests beside this file.
-from key_wait_pty_test import is_raw, unread_bytes
+# The shared test support, in tests/support; nothing of it is left behind in the tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2]))
+from support.program import program_path, read_until, started  # noqa: E402
+from support.terminal import is_raw, unread_bytes  # noqa: E402
 
-PROGRAM = os.environ["SOMMA_FRAZIONI"]
+PROGRAM = program_path()  # traced by strace itself: no runner
 STRACE = os.environ.get("SOMMA_STRACE", "strace")
 DEADLINE_SECONDS = 10
 NUMBERS = b"1 2 1 3\n"
@@ -113,23 +116,6 @@ class Situation:
         raise NotImplementedError
 
 
-def collect(process, stdout_chunks, stderr_chunks, timeout):
-    """Reads what the process writes until both its streams end or `timeout` passes."""
-    streams = {process.stdout.fileno(): stdout_chunks, process.stderr.fileno(): stderr_chunks}
-    deadline = time.monotonic() + timeout
-    while streams:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            return False
-        for fd in select.select(list(streams), [], [], left)[0]:
-            chunk = os.read(fd, 65536)
-            if chunk:
-                streams[fd].append(chunk)
-            else:
-                del streams[fd]
-    return True
-
-
 def finish(process, deadline):
     try:
         return process.wait(timeout=max(0.0, deadline - time.monotonic()))
@@ -144,21 +130,17 @@ class PipedNumbers(Situation):
     stdin_data = NUMBERS
 
     def run(self, strace_options):
-        process = subprocess.Popen([STRACE, *strace_options, PROGRAM], stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   start_new_session=True)
-        deadline = time.monotonic() + DEADLINE_SECONDS
-        try:
-            process.stdin.write(self.stdin_data)
-        except BrokenPipeError:
-            pass
-        process.stdin.close()
-        out, err = [], []
-        collect(process, out, err, DEADLINE_SECONDS)
-        status = finish(process, deadline)
-        process.stdout.close()
-        process.stderr.close()
-        return Outcome(status, b"".join(out), b"".join(err))
+        with started([STRACE, *strace_options, PROGRAM], stdin=subprocess.PIPE,
+                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                     start_new_session=True) as process:
+            deadline = time.monotonic() + DEADLINE_SECONDS
+            try:
+                process.stdin.write(self.stdin_data)
+            except BrokenPipeError:
+                pass
+            process.stdin.close()
+            out, err = read_until([process.stdout, process.stderr], DEADLINE_SECONDS)
+            return Outcome(finish(process, deadline), out, err)
 
 
 class EmptyPipe(PipedNumbers):
@@ -178,33 +160,25 @@ class TypedOnTheTerminal(Situation):
             before = termios.tcgetattr(slave)
             os.write(master, NUMBERS)
             # setsid -c: a new session, whose controlling terminal is its standard input.
-            process = subprocess.Popen(["setsid", "-c", STRACE, *strace_options, PROGRAM],
-                                       stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            deadline = time.monotonic() + DEADLINE_SECONDS
-            out, err = [], []
-            key_typed = False
-            while process.poll() is None and time.monotonic() < deadline:
-                collect_some(process, out, err)
-                if not key_typed and is_raw(slave):
-                    os.write(master, b"k")
-                    key_typed = True
-            collect(process, out, err, max(0.0, deadline - time.monotonic()))
-            status = finish(process, deadline)
-            process.stdout.close()
-            process.stderr.close()
-            return Outcome(status, b"".join(out), b"".join(err),
-                           terminal_restored=termios.tcgetattr(slave) == before,
-                           key_taken=key_typed and unread_bytes(slave) == 0)
+            with started(["setsid", "-c", STRACE, *strace_options, PROGRAM], stdin=slave,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE) as process:
+                deadline = time.monotonic() + DEADLINE_SECONDS
+                out = err = b""
+                key_typed = False
+                while process.poll() is None and time.monotonic() < deadline:
+                    more_out, more_err = read_until([process.stdout, process.stderr], 0.005)
+                    out, err = out + more_out, err + more_err
+                    if not key_typed and is_raw(slave):
+                        os.write(master, b"k")
+                        key_typed = True
+                rest_out, rest_err = read_until([process.stdout, process.stderr],
+                                                max(0.0, deadline - time.monotonic()))
+                return Outcome(finish(process, deadline), out + rest_out, err + rest_err,
+                               terminal_restored=termios.tcgetattr(slave) == before,
+                               key_taken=key_typed and unread_bytes(slave) == 0)
         finally:
             os.close(master)
             os.close(slave)
-
-
-def collect_some(process, out, err):
-    """What the process has written so far, waiting a few milliseconds at most."""
-    for fd in select.select([process.stdout, process.stderr], [], [], 0.005)[0]:
-        chunk = os.read(fd.fileno(), 65536)
-        (out if fd is process.stdout else err).append(chunk)
 
 
 def calls_after_main(trace):

@@ -10,53 +10,32 @@ to run it with (an emulator that runs it in its own process, such as qemu-user).
 SOMMA_FRAZIONI_SANITIZED says that it was built with the sanitizers.
 """
 
+import contextlib
 import ctypes
 import errno
-import fcntl
 import json
 import os
+import pathlib
 import resource
-import select
-import shlex
 import signal
-import struct
 import subprocess
+import sys
 import tempfile
 import termios
 import time
 import unittest
 import pty
 
-PROGRAM = shlex.split(os.environ.get("SOMMA_FRAZIONI_RUNNER", "")) + [os.environ["SOMMA_FRAZIONI"]]
+# The shared test support, in tests/support; nothing of it is left behind in the tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2]))
+from support.program import program_command, read_until, started  # noqa: E402
+from support.terminal import echoed_on, is_raw, make_controlling, unread_bytes  # noqa: E402
+
 RESULT_LINE = b"La somma delle frazioni inserite \xe8: 5/6\n"
 DEADLINE_SECONDS = 10
 # How long a program that should be waiting is watched for not ending.
 STILL_WAITING_SECONDS = 0.5
-
-
-def is_raw(terminal: int) -> bool:
-    return not termios.tcgetattr(terminal)[3] & termios.ICANON
-
-
-def unread_bytes(terminal: int) -> int:
-    """How many bytes typed on `terminal` are still waiting to be read. Counted in non-canonical
-    mode: in canonical mode the terminal only counts bytes up to the end of a line."""
-    mode = termios.tcgetattr(terminal)
-    counting = termios.tcgetattr(terminal)
-    counting[3] &= ~termios.ICANON
-    termios.tcsetattr(terminal, termios.TCSANOW, counting)
-    try:
-        return struct.unpack("i", fcntl.ioctl(terminal, termios.FIONREAD, b"\0\0\0\0"))[0]
-    finally:
-        termios.tcsetattr(terminal, termios.TCSANOW, mode)
-
-
-def echoed_on(master: int) -> bytes:
-    """Whatever the terminal has shown since it was last read, once it has been quiet a moment."""
-    shown = b""
-    while select.select([master], [], [], 0.2)[0]:
-        shown += os.read(master, 1024)
-    return shown
 
 
 class TerminalSession:
@@ -71,17 +50,13 @@ class TerminalSession:
             termios.tcsetattr(self.slave, termios.TCSANOW, attributes)
         self.mode_before = termios.tcgetattr(self.slave)
         self.process = None
+        self.running = contextlib.ExitStack()  # the program, once started
 
     def __enter__(self):
         return self
 
     def __exit__(self, *_):
-        if self.process is not None and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        if self.process is not None:
-            self.process.stdout.close()
-            self.process.stderr.close()
+        self.running.close()
         if self.master is not None:
             os.close(self.master)
         os.close(self.slave)
@@ -101,7 +76,7 @@ class TerminalSession:
         def take_terminal():
             # Runs in the child after setsid(): the pty becomes its controlling terminal. No core
             # files from the signals that dump core by default.
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            make_controlling(slave)
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
             if ignored_signal is not None:
                 signal.signal(ignored_signal, signal.SIG_IGN)
@@ -113,14 +88,13 @@ class TerminalSession:
             if stdin is None:
                 os.close(0)
 
-        self.process = subprocess.Popen(
-            PROGRAM,
+        self.process = self.running.enter_context(started(
             stdin=subprocess.DEVNULL if stdin is None else stdin,
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
             start_new_session=True,
             preexec_fn=take_terminal,
-        )
+        ))
         if stdin == subprocess.PIPE:
             self.process.stdin.write(b"1 2 1 3\n")
             self.process.stdin.close()
@@ -199,11 +173,8 @@ class KeyWait(unittest.TestCase):
             session.start(stdin=session.slave)
             time.sleep(STILL_WAITING_SECONDS)
             session.type(b"1 2 1 3\n")
-            shown = b""
-            deadline = time.monotonic() + DEADLINE_SECONDS
-            while not shown.endswith(RESULT_LINE) and time.monotonic() < deadline:
-                if select.select([session.process.stdout], [], [], 0.1)[0]:
-                    shown += os.read(session.process.stdout.fileno(), 1024)
+            shown, = read_until([session.process.stdout], DEADLINE_SECONDS,
+                                until=lambda output: output.endswith(RESULT_LINE))
             self.assertTrue(shown.endswith(RESULT_LINE), shown)
             time.sleep(STILL_WAITING_SECONDS)
             self.assertIsNone(session.process.poll(), "ended before a key was pressed")
@@ -441,7 +412,7 @@ class JobControl(unittest.TestCase):
             os.close(report_read)
             try:
                 os.setsid()
-                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+                make_controlling(slave)
                 # A shell changes the terminal's foreground group while it is not in it itself.
                 signal.signal(signal.SIGTTOU, signal.SIG_IGN)
                 signal.signal(signal.SIGALRM, self.scenario_too_long)
@@ -462,7 +433,6 @@ class JobControl(unittest.TestCase):
         os.close(report_write)
         try:
             report = json.loads(self.read_report(report_read, shell) or b"{}")
-            os.waitpid(shell, 0)
             for label, pid in report.pop("left to the test", {}).items():
                 status = self.wait_for(pid)
                 if status is None:
@@ -486,17 +456,14 @@ class JobControl(unittest.TestCase):
         raise TimeoutError("the scenario did not end in time")
 
     def read_report(self, report_read, shell) -> bytes:
-        report = b""
-        deadline = time.monotonic() + self.SCENARIO_DEADLINE_SECONDS + DEADLINE_SECONDS
-        while time.monotonic() < deadline:
-            if select.select([report_read], [], [], 0.1)[0]:
-                chunk = os.read(report_read, 65536)
-                if not chunk:
-                    return report
-                report += chunk
-        os.kill(shell, signal.SIGKILL)
-        os.waitpid(shell, 0)
-        self.fail("the shell never reported")
+        """The shell's report, once it has written it whole and ended (it is reaped here); a
+        shell that outlives its deadline is killed, and the test fails."""
+        report, = read_until([report_read], self.SCENARIO_DEADLINE_SECONDS + DEADLINE_SECONDS)
+        if self.wait_for(shell, seconds=DEADLINE_SECONDS) is None:
+            os.kill(shell, signal.SIGKILL)
+            os.waitpid(shell, 0)
+            self.fail("the shell never reported")
+        return report
 
     @staticmethod
     def numbers_to_read():
@@ -529,7 +496,7 @@ class JobControl(unittest.TestCase):
         if job == 0:
             os.setpgid(0, 0)
             os.read(go_read, 1)  # until the shell has given the job the terminal
-            self.become(PROGRAM, numbers_read, output_write, blocked_signals)
+            self.become(program_command(), numbers_read, output_write, blocked_signals)
         self.jobs.append(job)
         os.close(numbers_read)
         os.close(output_write)
@@ -735,7 +702,7 @@ class JobControl(unittest.TestCase):
                 timeout = os.fork()
                 if timeout == 0:
                     devnull = os.open(os.devnull, os.O_WRONLY)
-                    self.become(["timeout", "2"] + PROGRAM, numbers_read, devnull)
+                    self.become(["timeout", "2"] + program_command(), numbers_read, devnull)
                 os._exit(os.waitstatus_to_exitcode(os.waitpid(timeout, 0)[1]))
             self.jobs.append(script)
             os.close(numbers_read)
@@ -798,7 +765,7 @@ class JobControl(unittest.TestCase):
                 job = os.fork()
                 if job == 0:
                     os.read(go_read, 1)  # until its group is orphaned
-                    self.become(PROGRAM, numbers_read, output_write)
+                    self.become(program_command(), numbers_read, output_write)
                 os.write(pid_write, str(job).encode())
                 os._exit(0)
             os.close(output_write)

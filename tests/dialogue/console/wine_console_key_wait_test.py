@@ -12,17 +12,21 @@ The program comes from SOMMA_FRAZIONI, the wine loader from SOMMA_FRAZIONI_RUNNE
 names a prefix with a persistent wineserver (see wine_prefix.py).
 """
 
-import fcntl
+import contextlib
 import os
+import pathlib
 import re
-import select
-import subprocess
-import termios
+import sys
 import time
 import unittest
 import pty
 
-PROGRAM = [os.environ["SOMMA_FRAZIONI_RUNNER"], os.environ["SOMMA_FRAZIONI"]]
+# The shared test support, in tests/support; nothing of it is left behind in the tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2]))
+from support.program import read_until, started  # noqa: E402
+from support.terminal import is_raw, make_controlling  # noqa: E402
+
 DEADLINE_SECONDS = 20
 STILL_WAITING_SECONDS = 1.0
 ESCAPE_SEQUENCE = re.compile(rb"\x1b(\[[0-9;?]*[ -/]*[@-~]|[@-Z\\-_])")
@@ -36,29 +40,22 @@ class WineConsole:
         self.master, slave = pty.openpty()
         self.screen = b""
 
-        def take_terminal():
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        self.process = subprocess.Popen(
-            PROGRAM, stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
-            preexec_fn=take_terminal)
+        self.running = contextlib.ExitStack()
+        self.process = self.running.enter_context(started(
+            stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
+            preexec_fn=lambda: make_controlling(0)))
         self.slave = slave
 
     def __enter__(self):
         return self
 
     def __exit__(self, *_):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        self.running.close()
         os.close(self.master)
         os.close(self.slave)
 
     def read_screen(self, seconds: float) -> None:
-        deadline = time.monotonic() + seconds
-        while (left := deadline - time.monotonic()) > 0:
-            if select.select([self.master], [], [], left)[0]:
-                self.screen += os.read(self.master, 4096)
+        self.screen += read_until([self.master], seconds)[0]
 
     def shown(self) -> bytes:
         """What the screen says, without cursor movements and blanks."""
@@ -66,7 +63,7 @@ class WineConsole:
 
     def wait_for_raw_mode(self):
         deadline = time.monotonic() + DEADLINE_SECONDS
-        while termios.tcgetattr(self.slave)[3] & termios.ICANON:
+        while not is_raw(self.slave):
             self.test.assertLess(time.monotonic(), deadline, "wine never took the console")
             self.read_screen(0.01)
 

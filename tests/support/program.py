@@ -1,0 +1,71 @@
+"""The program under test, how it is started, and how what it writes is read.
+
+The program comes from SOMMA_FRAZIONI (set by CTest, or by packaging/check-packages.sh).
+SOMMA_FRAZIONI_RUNNER, if set, is a command to run it with (an emulator that runs it in its own
+process, such as qemu-user, or wine's loader)."""
+
+import contextlib
+import os
+import select
+import shlex
+import subprocess
+import time
+
+
+def program_path() -> str:
+    """The program's own file."""
+    return os.environ["SOMMA_FRAZIONI"]
+
+
+def program_command() -> list[str]:
+    """The program with its runner, if there is one: what a test starts."""
+    return shlex.split(os.environ.get("SOMMA_FRAZIONI_RUNNER", "")) + [program_path()]
+
+
+@contextlib.contextmanager
+def started(command=None, **popen_arguments):
+    """The program (or `command`) started with `popen_arguments`, as subprocess.Popen takes them;
+    on the way out, whatever happened, killed if it still runs, waited for, and its pipes
+    closed."""
+    process = subprocess.Popen(command or program_command(), **popen_arguments)
+    try:
+        yield process
+    finally:
+        if process.poll() is None:
+            process.kill()
+        process.wait()
+        for stream in (process.stdin, process.stdout, process.stderr):
+            if stream is not None:
+                stream.close()
+
+
+def read_until(files, seconds: float, size: int | None = None, until=None,
+               quiet: bool = False) -> list[bytes]:
+    """What each of `files` (file objects or descriptors) gives within `seconds`, until it ends,
+    or has given `size` bytes (no more is read), or what it gave makes `until` true; with
+    `quiet`, until none of them has given anything for `seconds`. One bytes object a file, in
+    their order. A terminal's master side whose slave has gone (EIO) has ended."""
+    descriptors = [f if isinstance(f, int) else f.fileno() for f in files]
+    read = {fd: b"" for fd in descriptors}
+    open_ones = set(descriptors)
+    deadline = time.monotonic() + seconds
+    while open_ones:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            break
+        ready = select.select(sorted(open_ones), [], [], left)[0]
+        if not ready and quiet:
+            break
+        for fd in ready:
+            wanted = 65536 if size is None else size - len(read[fd])
+            try:
+                chunk = os.read(fd, wanted)
+            except OSError:
+                chunk = b""
+            read[fd] += chunk
+            if (not chunk or (size is not None and len(read[fd]) >= size)
+                    or (until is not None and until(read[fd]))):
+                open_ones.discard(fd)
+        if quiet and ready:
+            deadline = time.monotonic() + seconds
+    return [read[fd] for fd in descriptors]
