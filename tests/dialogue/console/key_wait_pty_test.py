@@ -271,7 +271,10 @@ class KeyWait(unittest.TestCase):
         # process dies of that same signal (SIGQUIT still with its core dump, none written here).
         ending = {name: getattr(signal, name) for name in (
             "SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGUSR1", "SIGALRM", "SIGPWR")}
-        ending["SIGRTMIN"] = signal.SIGRTMIN
+        if not os.environ.get("SOMMA_FRAZIONI_RUNNER"):
+            # qemu-user keeps the host's SIGRTMIN for itself (it gives the program's real-time
+            # signals other host numbers): sent to the emulator, it never reaches the program.
+            ending["SIGRTMIN"] = signal.SIGRTMIN
         ending["SIGRTMIN+3"] = signal.SIGRTMIN + 3
         ending["SIGRTMAX"] = signal.SIGRTMAX
         for name, signal_number in ending.items():
