@@ -2,9 +2,10 @@
 // decides what the program reads and when its key wait ends (line-discipline.js), the view that
 // shows it (console-view.js), and the program, loaded here once the page has been painted.
 //
-// The program reads its standard input, writes its standard output and error and waits for its
-// key through Module.sommaConsole (src/dialogue/console/console_web.cpp). When a run ends (after
-// the key that follows the result, as a console window closes), the next one starts below it.
+// The program reads its standard input, writes its standard output and error, hands over how it
+// found the sum (shown below the result: working.js) and waits for its key through
+// Module.sommaConsole (src/dialogue/console/console_web.cpp). When a run ends (after the key that
+// follows the result, as a console window closes), the next one starts below it.
 //
 // Every script of the page is a classic script at ECMAScript 2020 at most: a page opened from a
 // folder (file://) may load no module in Chromium, and Chrome 80, Firefox 78 and Safari 14
@@ -399,7 +400,8 @@
   });
 
   // Taps. One ends the key wait as a key does, and one anywhere on the page brings the field (and
-  // a tablet's keyboard) up. Scrolling, a long press or a selection are no taps. The field is
+  // a tablet's keyboard) up; one on a working's summary or on the choice to keep them closed only
+  // works that. Scrolling, a long press or a selection are no taps. The field is
   // focused on the click that follows the tap: the press that a touch makes before it would
   // take the focus away again.
   let pointerDown = null;
