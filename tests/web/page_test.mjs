@@ -1335,6 +1335,7 @@ const server = await serve(pageFolder);
 after(() => server.stop());
 const folder = pathToFileURL(pageFolder).href + "/";
 const web = `http://127.0.0.1:${server.port}/`;
+let enginesTested = 0;
 for (const engine of ENGINES) {
   if (engineFilter !== undefined ? engine.name !== engineFilter : !isInstalled(engine)) {
     continue;
@@ -1347,6 +1348,7 @@ for (const engine of ENGINES) {
   if (fromServer.length + fromFolder.length === 0) {
     continue;
   }
+  ++enginesTested;
   test(engine.name, async (engineTest) => {
     const browser = await launch(engine, nodeModules);
     try {
@@ -1367,4 +1369,11 @@ for (const engine of ENGINES) {
       await browser.close();
     }
   });
+}
+// Nothing to run (a filter that matches no row, or no engine): said, and a failure, rather than
+// a server left waiting for tests that never come.
+if (enginesTested === 0) {
+  console.error("no row of the page's table matches: nothing was run");
+  process.exitCode = 1;
+  await server.stop();
 }
