@@ -19,9 +19,19 @@
   const BETWEEN_WHOLES = 12;
   const BAR_HEIGHT = 40;
 
+  // An SVG element with its attributes; lines keep their width at every zoom.
+  function svgElement(name, attributes) {
+    const made = document.createElementNS(SVG, name);
+    for (const [attribute, value] of Object.entries(attributes)) {
+      made.setAttribute(attribute, value);
+    }
+    made.setAttribute("vector-effect", "non-scaling-stroke");
+    return made;
+  }
+
   // A bar of the picture (see working.js): its wholes side by side, each cut into its parts and
   // outlined, the marked ones filled, and a negative one also crossed by a diagonal, so that it
-  // differs by more than its colour. Lines keep their width at every zoom.
+  // differs by more than its colour.
   function drawBar({ wholes, parts, marked, negative, description }) {
     const width = wholes * WHOLE + (wholes - 1) * BETWEEN_WHOLES;
     const svg = document.createElementNS(SVG, "svg");
@@ -35,33 +45,20 @@
       for (let part = 0; part < parts; ++part) {
         const x = whole * (WHOLE + BETWEEN_WHOLES) + part * partWidth;
         const isMarked = whole * parts + part < marked;
-        const rect = document.createElementNS(SVG, "rect");
-        rect.setAttribute("x", x);
-        rect.setAttribute("y", 0);
-        rect.setAttribute("width", partWidth);
-        rect.setAttribute("height", BAR_HEIGHT);
-        rect.setAttribute("vector-effect", "non-scaling-stroke");
-        rect.setAttribute("class", `part${isMarked ? (negative ? " negative" : " marked") : ""}`);
-        svg.append(rect);
+        svg.append(svgElement("rect", {
+          x, y: 0, width: partWidth, height: BAR_HEIGHT,
+          class: `part${isMarked ? (negative ? " negative" : " marked") : ""}`,
+        }));
         if (isMarked && negative) {
-          const line = document.createElementNS(SVG, "line");
-          line.setAttribute("x1", x);
-          line.setAttribute("y1", BAR_HEIGHT);
-          line.setAttribute("x2", x + partWidth);
-          line.setAttribute("y2", 0);
-          line.setAttribute("vector-effect", "non-scaling-stroke");
-          line.setAttribute("class", "negative-mark");
-          svg.append(line);
+          svg.append(svgElement("line", {
+            x1: x, y1: BAR_HEIGHT, x2: x + partWidth, y2: 0, class: "negative-mark",
+          }));
         }
       }
-      const outline = document.createElementNS(SVG, "rect");
-      outline.setAttribute("x", whole * (WHOLE + BETWEEN_WHOLES));
-      outline.setAttribute("y", 0);
-      outline.setAttribute("width", WHOLE);
-      outline.setAttribute("height", BAR_HEIGHT);
-      outline.setAttribute("vector-effect", "non-scaling-stroke");
-      outline.setAttribute("class", "whole");
-      svg.append(outline);
+      svg.append(svgElement("rect", {
+        x: whole * (WHOLE + BETWEEN_WHOLES), y: 0, width: WHOLE, height: BAR_HEIGHT,
+        class: "whole",
+      }));
     }
     return svg;
   }

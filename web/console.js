@@ -332,9 +332,10 @@
     if ((event.ctrlKey || event.metaKey) && event.key?.toLowerCase() === "v" && !view.fieldFocused) {
       view.focusField(); // a paste goes where the line is typed, wherever the page was clicked
     }
+    const onControl = view.isControl(event.target);
     const action = keyAction(event, { textSelected: view.textSelected,
                                       waitingForKey: run.waitingForKey,
-                                      controlFocused: view.isControl(event.target) });
+                                      controlFocused: onControl });
     if (action === "closing-key") {
       event.preventDefault();
       keyHeld = true;
@@ -348,8 +349,7 @@
       event.preventDefault();
       run.endOfInput();
     } else if (action === "other" && !run.waitingForKey && event.key?.length === 1 &&
-               (event.target === document.body ||
-                (view.isControl(event.target) && event.key !== " ")) &&
+               (event.target === document.body || (onControl && event.key !== " ")) &&
                !event.ctrlKey && !event.metaKey && !event.altKey) {
       view.focusField(); // typing anywhere on the page types into the field, as in a console
     }

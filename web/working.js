@@ -34,9 +34,10 @@
     return `${written(numerator)}/${denominator}`;
   }
 
-  // A term of a sum, in brackets when it is negative: 3 + (−2).
-  function term(text) {
-    return text.startsWith("-") ? `(${written(text)})` : written(text);
+  // A term of a sum, `shown` as it is written, in brackets when `number` is negative: 3 + (−2),
+  // 3/6 + (−2/6).
+  function term(number, shown = written(number)) {
+    return number.startsWith("-") ? `(${shown})` : shown;
   }
 
   // The numbers the search tested, from the larger denominator to `last`: all of them when they
@@ -89,9 +90,7 @@
     };
     lines.push(rewritten(firstNumerator, firstDenominator, sum.firstScaledNumerator));
     lines.push(rewritten(secondNumerator, secondDenominator, sum.secondScaledNumerator));
-    const secondTerm = sum.secondScaledNumerator.startsWith("-")
-      ? `(${fraction(sum.secondScaledNumerator, common)})`
-      : fraction(sum.secondScaledNumerator, common);
+    const secondTerm = term(sum.secondScaledNumerator, fraction(sum.secondScaledNumerator, common));
     lines.push(`La somma: ${fraction(sum.firstScaledNumerator, common)} + ${secondTerm} = ` +
                `(${written(sum.firstScaledNumerator)} + ${term(sum.secondScaledNumerator)})/` +
                `${common} = ${fraction(sum.sumNumerator, common)}.`);
