@@ -21,7 +21,7 @@
 // runs on its first device, as a window of that size. Each engine and each row in it is a test
 // of node:test; the engines one after the other, since rows with windows of 30 ms and 300 ms
 // would flake side by side.
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -31,7 +31,8 @@ import assert from "node:assert/strict";
 
 import { after, before, test } from "node:test";
 
-import { CHROMIUM, ENGINES, WITHOUT_WEBASSEMBLY, isInstalled, launch } from "./browsers.mjs";
+import { CHROMIUM, ENGINES, FIREFOX, WEBKIT, WITHOUT_WEBASSEMBLY, isInstalled, launch }
+  from "./browsers.mjs";
 import { WORKER, fillWorker, readWorker } from "../../cmake/web-page.mjs";
 import { serve } from "./serve.mjs";
 
@@ -80,6 +81,9 @@ const DESKTOP_ZOOMED = { ...DESKTOP, name: "desktop at 200%", width: 640, height
 // names the program's WebAssembly that the page must load there (`program`).
 const RUNNING_ENGINES = ENGINES.filter((engine) => engine.program !== null);
 
+// Each engine once, where what differs is the engine's own (a service worker, a policy, a type).
+const EACH_ENGINE = [CHROMIUM, FIREFOX, WEBKIT];
+
 // The program's WebAssembly scripts, each loaded by some engine.
 const PROGRAM_WASM_SCRIPTS = [...new Set(RUNNING_ENGINES.map((engine) => engine.program))];
 const FILE_NOT_LOADED = /Non è stato possibile caricare il file (\S+) del programma\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server/;
@@ -89,19 +93,33 @@ const PROGRAM_STOPPED = "Il programma si è fermato per un errore inatteso. Rica
 
 const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
 
+// Another site's page, in a folder beside the page's, and what it shows.
+const OTHER_PAGE = "<!DOCTYPE html><html lang=\"it\"><title>Orario</title><link rel=\"icon\" href=\"data:,\">" +
+  "<h1>Orario delle lezioni</h1></html>";
+const OTHER_PAGE_SHOWS = "Orario delle lezioni";
+
+// The program's WebAssembly script that `engine` never loads (the worker alone asks for it).
+const unusedProgram = (engine) => PROGRAM_WASM_SCRIPTS.find((name) => name !== engine.program);
+
 // A pupil at the page: what it shows, and the browser's own ways of typing and touching.
+// `open(url)` opens a new tab at an address (the page's, without one).
 class Pupil {
-  constructor(tab, reopen) {
+  constructor(tab, open) {
     this.tab = tab;
     this.chromium = tab.chromium; // the puppeteer page and its CDP session, in Chromium alone
-    this.reopenTab = reopen;
+    this.open = open;
   }
 
   // The page closed, and a moment later opened again in a new tab, as a pupil comes back to it.
   async reopen() {
     await this.tab.close();
     await sleep(STILL_WAITING_MS);
-    return new Pupil(await this.reopenTab(), this.reopenTab);
+    return new Pupil(await this.open(), this.open);
+  }
+
+  // Another address opened in a new tab of the same browser (in WebKit, in the same window).
+  async visit(url) {
+    return new Pupil(await this.open(url), this.open);
   }
 
   evaluate(fn, ...args) {
@@ -384,6 +402,20 @@ class Pupil {
 
   async caches() {
     return this.tab.evaluate(async () => (await caches.keys()).sort());
+  }
+
+  // Once the worker that this page registered, whose install is known to have begun, is done
+  // installing: whether it keeps the page.
+  async workerInstalled() {
+    return this.tab.evaluate(async () => {
+      for (;;) {
+        const registration = await navigator.serviceWorker.getRegistration();
+        if (!registration?.installing) {
+          return Boolean(registration?.waiting || registration?.active);
+        }
+        await new Promise((resume) => setTimeout(resume, 50));
+      }
+    });
   }
 
   async axe(when) {
@@ -1098,6 +1130,62 @@ const ROWS = [
     },
   },
   {
+    name: "a folder beside the page on its server stays its own after a visit to the page",
+    ownServer: true,
+    site: { beside: { "/orario/": { "index.html": OTHER_PAGE } } },
+    engines: EACH_ENGINE,
+    devices: [DESKTOP],
+    async play(pupil, device, scheme, site) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.waitUntilKeptOffline();
+      const other = await pupil.visit(site.urlOf("/orario/"));
+      await other.waitFor((shown) => shown === OTHER_PAGE_SHOWS, "the other folder's own page");
+      // The page's own addresses are still the page, with the server gone.
+      await site.stop();
+      for (const address of [site.url, `${site.url}index.html?classe=3A`]) {
+        await (await pupil.visit(address)).waitForLastLine(PROMPT_1);
+      }
+    },
+  },
+  {
+    name: "copies of the page side by side on a server: each opens with the server gone after " +
+          "the others were visited, and one that cannot be kept leaves the others be",
+    ownServer: true,
+    site: { copies: ["/a/", "/b/", "/c/"] },
+    engines: EACH_ENGINE,
+    devices: [DESKTOP],
+    // b/: another version (a class keeps one while another moves on); c/: this version, with a
+    // file that only the worker asks for (the program this engine does not run) cut short, so
+    // that its worker fails to install.
+    prepare(site, engine) {
+      site.newVersion({ "index.html": (html) => html.replace("<h1>Somma frazioni</h1>", "<h1>Somma frazioni B</h1>") },
+                      { writeFiles: true, at: "/b/" });
+      site.edit({ [unusedProgram(engine)]: (text) => text.slice(0, 100) }, { at: "/c/" });
+    },
+    async play(pupil, device, scheme, site, engine) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.waitUntilKeptOffline();
+      const c = await pupil.visit(site.urlOf("/c/"));
+      await c.waitForLastLine(PROMPT_1);
+      const cutShort = `/c/${unusedProgram(engine)}`;
+      const deadline = Date.now() + DEADLINE_MS;
+      while (!site.served().includes(cutShort)) {
+        assert.ok(Date.now() < deadline, "the worker of c/ never asked for its files");
+        await sleep(50);
+      }
+      assert.equal(await c.workerInstalled(), false, "a worker kept a file cut short");
+      const b = await pupil.visit(site.urlOf("/b/"));
+      await b.waitForLastLine(PROMPT_1);
+      await b.waitUntilKeptOffline();
+      await site.stop();
+      for (const [at, heading] of [["/a/", "Somma frazioni"], ["/b/", "Somma frazioni B"]]) {
+        const copy = await pupil.visit(site.urlOf(at));
+        const shown = await copy.waitForLastLine(PROMPT_1);
+        assert.equal(shown.split("\n")[0], heading, `${at} shows another copy`);
+      }
+    },
+  },
+  {
     name: "from its folder: no worker tried, nothing logged",
     folder: true,
     smoke: true,
@@ -1220,42 +1308,63 @@ const ROWS = [
 ];
 
 // The page's folder, copied and served on a server of its own, which a row may stop and start
-// again at the same address, and where it may put a new version of the page.
-async function siteOfItsOwn() {
-  const folder = mkdtempSync(join(tmpdir(), "somma-frazioni-site-"));
-  cpSync(pageFolder, folder, { recursive: true });
-  let server = await serve(folder);
+// again at the same address, and where it may put a new version of the page. As a row's `site`
+// says: `copies`, the paths a copy of the page is at (the first is the one the row opens;
+// without them, one at the root); `beside`, the folders of another site on the same server, by
+// path, each as its files' texts by name; `headers` and `types`, the server's (serve.mjs).
+async function siteOfItsOwn({ copies = ["/"], beside = {}, ...options } = {}) {
+  const root = mkdtempSync(join(tmpdir(), "somma-frazioni-site-"));
+  const folders = {};
+  copies.forEach((at, i) => {
+    folders[at] = join(root, `copy-${i}`);
+    cpSync(pageFolder, folders[at], { recursive: true });
+  });
+  Object.entries(beside).forEach(([at, files], i) => {
+    folders[at] = join(root, `beside-${i}`);
+    mkdirSync(folders[at]);
+    for (const [name, text] of Object.entries(files)) {
+      writeFileSync(join(folders[at], name), text);
+    }
+  });
+  let server = await serve(folders, options);
   const port = server.port;
   const missing = [];
+  const served = [];
+  const urlOf = (at) => `http://127.0.0.1:${port}${at}`;
   return {
-    url: `http://127.0.0.1:${port}/`,
+    url: urlOf(copies[0]),
+    urlOf,
     missing: () => [...missing, ...server.missing],
+    // Every path the server has answered, by whichever browser or worker asked.
+    served: () => [...served, ...server.served],
     stop: () => server.stop(),
     start: async () => {
       missing.push(...server.missing);
-      server = await serve(folder, port);
+      served.push(...server.served);
+      server = await serve(folders, { ...options, port });
     },
     // A worker for another version, in which `edits` change some files: with their new hashes,
-    // and, where `writeFiles`, the files as changed (else the old files stay, half updated).
-    newVersion(edits, { writeFiles }) {
-      const workerFile = join(folder, WORKER);
+    // and, where `writeFiles`, the files as changed (else the old files stay, half updated). In
+    // the copy at `at`, the first without it.
+    newVersion(edits, { writeFiles, at = copies[0] }) {
+      const workerFile = join(folders[at], WORKER);
       const { files } = readWorker(readFileSync(workerFile, "utf8"));
       for (const [name, edit] of Object.entries(edits)) {
         const changed = edit(readFileSync(join(pageFolder, name), "utf8"));
         files[name] = createHash("sha256").update(changed).digest("hex");
         if (writeFiles) {
-          writeFileSync(join(folder, name), changed);
+          writeFileSync(join(folders[at], name), changed);
         }
       }
       const cacheVersion = `next-${createHash("sha256").update(JSON.stringify(files))
         .digest("hex").slice(0, 16)}`;
       writeFileSync(workerFile, fillWorker(readFileSync(WORKER_SOURCE, "utf8"), cacheVersion, files));
     },
-    // Files of the page changed where it is served: each removed (null) or made anew from its
-    // text (a function).
-    edit(edits) {
+    // Files of the page changed where it is served (in the copy at `at`): each removed (null) or
+    // made anew from its text (a function).
+    edit(edits, { at = copies[0] } = {}) {
       for (const [name, edit] of Object.entries(edits)) {
-        const file = join(folder, name);
+        const file = join(folders[at], name);
         if (edit === null) {
           rmSync(file);
         } else {
@@ -1265,7 +1374,7 @@ async function siteOfItsOwn() {
     },
     async remove() {
       await server.stop();
-      rmSync(folder, { recursive: true, force: true });
+      rmSync(root, { recursive: true, force: true });
     },
   };
 }
@@ -1276,11 +1385,11 @@ async function playRow(browser, row, url, base, server) {
   const { engine } = browser;
   for (const device of devicesIn(row, engine)) {
     for (const scheme of row.schemes ?? ["light"]) {
-      const site = row.ownServer ? await siteOfItsOwn() : null;
-      row.prepare?.(site);
+      const site = row.ownServer ? await siteOfItsOwn(row.site) : null;
+      row.prepare?.(site, engine);
       const address = site ? site.url : url;
       const missingBefore = server?.missing.length ?? 0;
-      const open = () => browser.open(address, { device, scheme, beforeLoading: row.beforeLoading });
+      const open = (at = address) => browser.open(at, { device, scheme, beforeLoading: row.beforeLoading });
       const where = `${device.name}${row.schemes ? `, ${scheme}` : ""}`;
       let pupil = null;
       try {
@@ -1289,7 +1398,7 @@ async function playRow(browser, row, url, base, server) {
         // Every request among the page's own files, and every one of them there. (A data: address
         // fetches nothing: Firefox draws a disclosure's triangle in a font it holds so.)
         const elsewhere = (await pupil.tab.requests())
-          .filter((request) => !request.startsWith(site ? address : base) &&
+          .filter((request) => !request.startsWith(site ? site.urlOf("/") : base) &&
                                !request.startsWith("data:"));
         assert.deepEqual(elsewhere.map((r) => r.slice(0, 100)), [],
                          "the page asked for something that is not its own");
