@@ -44,7 +44,8 @@ const only = process.argv.find((argument) => argument.startsWith("--only="))?.sl
 // whose programs the environment names.
 const engineFilter = process.argv.find((argument) => argument.startsWith("--engine="))?.slice(9);
 const nodeModules = process.env.SOMMA_NODE_MODULES;
-const axeSource = createRequire(join(resolve(nodeModules), "_")).resolve("axe-core/axe.min.js");
+const axeSource = readFileSync(createRequire(join(resolve(nodeModules), "_"))
+  .resolve("axe-core/axe.min.js"), "utf8");
 
 // The worker's source, which a row fills in for a new version of the page.
 const WORKER_SOURCE = new URL(`../../web/${WORKER}`, import.meta.url);
@@ -89,6 +90,8 @@ const PROGRAM_WASM_SCRIPTS = [...new Set(RUNNING_ENGINES.map((engine) => engine.
 const FILE_NOT_LOADED = /Non è stato possibile caricare il file (\S+) del programma\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server/;
 const FILE_DAMAGED = /Il file (\S+) del programma è incompleto o danneggiato\. Ricarica la pagina/;
 const NO_WEBASSEMBLY = /Questo browser non esegue WebAssembly, che serve al programma: forse è disattivato/;
+const WEBASSEMBLY_REFUSED = /Il browser non permette a questa pagina di eseguire WebAssembly, che serve al programma: di solito lo vieta una regola di sicurezza del server \(la Content-Security-Policy\)\. Avvisa chi ha messo la pagina sul server: la Content-Security-Policy del server deve permettere WebAssembly, con 'wasm-unsafe-eval' in script-src\./;
+const SCRIPTS_NEVER_RAN = /La pagina non è partita: il browser non ha eseguito i suoi script\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server: deve dare ai file \.js il tipo text\/javascript e permettere gli script della pagina\./;
 const PROGRAM_STOPPED = "Il programma si è fermato per un errore inatteso. Ricarica la pagina per ricominciare.";
 
 const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
@@ -418,8 +421,10 @@ class Pupil {
     });
   }
 
+  // axe-core evaluated through the browser's protocol, as the page's own policy refuses any
+  // script put into it.
   async axe(when) {
-    await this.chromium.page.addScriptTag({ path: axeSource });
+    await this.chromium.page.evaluate(axeSource);
     const violations = await this.tab.evaluate(async () => {
       const results = await window.axe.run(document, {
         runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] },
@@ -1263,6 +1268,104 @@ const ROWS = [
     },
   },
   {
+    name: "a policy of the server that forbids WebAssembly: the page says so, and what to do",
+    ownServer: true,
+    site: { headers: { "Content-Security-Policy": "default-src 'self'" } },
+    refusals: /^Content-Security-Policy: /,
+    engines: EACH_ENGINE,
+    devices: [DESKTOP],
+    async play(pupil) {
+      const shown = await pupil.waitFor((text) => WEBASSEMBLY_REFUSED.test(text), "why it cannot run");
+      assert.doesNotMatch(shown, /danneggiato|inatteso|Inserisci/);
+    },
+  },
+  {
+    name: "scripts served as plain text and refused (nosniff): the page still says what to check",
+    ownServer: true,
+    site: { types: { ".js": "text/plain; charset=utf-8" }, headers: { "X-Content-Type-Options": "nosniff" } },
+    refusals: /\(X-Content-Type-Options: nosniff\)\.$/,
+    engines: EACH_ENGINE,
+    devices: [DESKTOP],
+    async play(pupil) {
+      const shown = await pupil.waitFor((text) => SCRIPTS_NEVER_RAN.test(text), "what to check");
+      assert.doesNotMatch(shown, /Inserisci/);
+    },
+  },
+  {
+    name: "a page whose scripts run never shows the line for scripts that never ran, not for one frame",
+    smoke: true,
+    // Where a script can be run before the page's own (not WebKit's WebDriver).
+    engines: [CHROMIUM, FIREFOX],
+    devices: [DESKTOP],
+    // Before every frame until the line is gone: whether it is shown.
+    beforeLoading: () => {
+      window.notStartedShown = 0;
+      window.notStartedThere = false;
+      const look = () => {
+        const line = document.querySelector(".not-started");
+        window.notStartedThere ||= line !== null;
+        if (line && getComputedStyle(line).visibility !== "hidden") {
+          ++window.notStartedShown;
+        }
+        if (line || document.readyState === "loading") {
+          requestAnimationFrame(look);
+        }
+      };
+      requestAnimationFrame(look);
+      document.addEventListener("readystatechange", () => {
+        window.notStartedThere ||= document.querySelector(".not-started") !== null;
+      });
+    },
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      assert.deepEqual(await pupil.evaluate(() => ({
+        there: window.notStartedThere, shown: window.notStartedShown,
+        left: document.querySelector(".not-started") !== null })),
+      { there: true, shown: 0, left: false });
+    },
+  },
+  {
+    name: "the page's own policy: a script put into the page never runs",
+    smoke: true,
+    refusals: /^Content-Security-Policy: /,
+    engines: EACH_ENGINE,
+    devices: [DESKTOP],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      const ran = await pupil.evaluate(() => new Promise((done) => {
+        const ran = [];
+        window.putIntoThePage = (how) => ran.push(how);
+        const tries = {
+          "a script's text": () => {
+            const script = document.createElement("script");
+            script.textContent = "putIntoThePage(\"a script's text\")";
+            document.head.append(script);
+          },
+          "markup": () => {
+            document.body.insertAdjacentHTML("beforeend",
+              "<img src=\"icon.svg\" onload=\"putIntoThePage('markup')\" hidden>");
+          },
+          "an event's attribute": () => {
+            const target = document.createElement("span");
+            target.setAttribute("onclick", "putIntoThePage(\"an event's attribute\")");
+            document.body.append(target);
+            target.click();
+            target.remove();
+          },
+        };
+        for (const put of Object.values(tries)) {
+          try {
+            put();
+          } catch {
+            // Refused as it was put in (Trusted Types).
+          }
+        }
+        setTimeout(() => done(ran), 200);
+      }));
+      assert.deepEqual(ran, []);
+    },
+  },
+  {
     name: "WebAssembly turned off: the page says so, and what to do",
     engines: [WITHOUT_WEBASSEMBLY],
     devices: [DESKTOP],
@@ -1281,7 +1384,7 @@ const ROWS = [
       const instantiate = WebAssembly.instantiate;
       WebAssembly.instantiate = (module, imports) => {
         const failing = {};
-        for (const [space, functions] of Object.entries(imports)) {
+        for (const [space, functions] of Object.entries(imports ?? {})) {
           failing[space] = {};
           for (const [name, value] of Object.entries(functions)) {
             failing[space][name] = typeof value !== "function" ? value : (...args) => {
@@ -1406,8 +1509,11 @@ async function playRow(browser, row, url, base, server) {
           const missing = site ? site.missing() : server?.missing.slice(missingBefore) ?? [];
           assert.deepEqual(missing, [], "the page asked for files that are not there");
         }
+        // Errors, but for the browser's own word of what a row has it refuse (`refusals`: a
+        // policy's, a type's; Firefox tells them as errors of the page).
         if (!row.expectsErrors) {
-          assert.deepEqual(await pupil.tab.pageErrors(), [], "errors in the page");
+          assert.deepEqual((await pupil.tab.pageErrors()).filter((error) => !row.refusals?.test(error)),
+                           [], "errors in the page");
         }
       } catch (error) {
         error.message = `${where}: ${error.message}`;
