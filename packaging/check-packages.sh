@@ -162,6 +162,9 @@ check_linux() {
     if grep -q 'changelog\.gz$' <<<"$tgz_files"; then
         fail "$tgz carries a Debian changelog"
     fi
+    # The README's recipe installs the whole of it but the licence, and removes it all again.
+    python3 tests/packaging/tarball_recipe_test.py "$tgz" ||
+        fail "the README's recipe does not install and remove $tgz whole"
 
     local unpacked=$work/$preset
     mkdir -p "$unpacked/deb" "$unpacked/tgz"
