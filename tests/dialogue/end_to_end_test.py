@@ -25,7 +25,7 @@ import unittest
 # The shared test support, in tests/support; nothing of it is left behind in the tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
-from support.program import program_command, read_until, started  # noqa: E402
+from support.program import feed, program_command, read_until, started  # noqa: E402
 
 PROGRAM = program_command()
 ON_WINDOWS = os.environ.get("SOMMA_FRAZIONI_PLATFORM") == "windows"
@@ -155,8 +155,7 @@ class Sums(unittest.TestCase):
         # the result before it writes anything more.
         with started(stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                      start_new_session=True) as process:
-            process.stdin.write(b"1 2 1 000000000000003")
-            process.stdin.flush()
+            feed(process.stdin, b"1 2 1 000000000000003", close=False)
             expected = P1 + P2 + P3 + P4 + result_line("5/6")
             shown, = read_until([process.stdout], 10, size=len(expected))
             self.assertEqual(shown, expected)
@@ -463,8 +462,7 @@ class UnusualStandardOutput(unittest.TestCase):
         with started(stdin=subprocess.PIPE, stdout=write_end, stderr=subprocess.PIPE,
                      start_new_session=True) as process:
             os.close(write_end)
-            process.stdin.write(b"1 2 1 3\n")
-            process.stdin.close()
+            feed(process.stdin, b"1 2 1 3\n")
             time.sleep(0.3)  # the reader is slow: the program meets a full pipe
             with open(read_end, "rb", buffering=0) as reader:
                 shown, = read_until([reader], TIMEOUT_SECONDS)  # to the end

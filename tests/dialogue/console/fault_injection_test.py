@@ -38,7 +38,7 @@ import unittest
 # The shared test support, in tests/support; nothing of it is left behind in the tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2]))
-from support.program import program_path, read_until, started  # noqa: E402
+from support.program import feed, program_path, read_until, started  # noqa: E402
 from support.terminal import is_raw, unread_bytes  # noqa: E402
 
 PROGRAM = program_path()  # traced by strace itself: no runner
@@ -134,11 +134,7 @@ class PipedNumbers(Situation):
                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                      start_new_session=True) as process:
             deadline = time.monotonic() + DEADLINE_SECONDS
-            try:
-                process.stdin.write(self.stdin_data)
-            except BrokenPipeError:
-                pass
-            process.stdin.close()
+            feed(process.stdin, self.stdin_data)
             out, err = read_until([process.stdout, process.stderr], DEADLINE_SECONDS)
             return Outcome(finish(process, deadline), out, err)
 

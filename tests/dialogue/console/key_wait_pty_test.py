@@ -29,7 +29,7 @@ import pty
 # The shared test support, in tests/support; nothing of it is left behind in the tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2]))
-from support.program import program_command, read_until, started  # noqa: E402
+from support.program import feed, program_command, read_until, started  # noqa: E402
 from support.terminal import echoed_on, is_raw, make_controlling, unread_bytes  # noqa: E402
 
 RESULT_LINE = b"La somma delle frazioni inserite \xe8: 5/6\n"
@@ -96,8 +96,7 @@ class TerminalSession:
             preexec_fn=take_terminal,
         ))
         if stdin == subprocess.PIPE:
-            self.process.stdin.write(b"1 2 1 3\n")
-            self.process.stdin.close()
+            feed(self.process.stdin, b"1 2 1 3\n")
 
     def terminal_is_raw(self):
         return is_raw(self.slave)
