@@ -180,6 +180,8 @@ class UnreadableInput(unittest.TestCase):
         # The rest of the bad line goes with it, numbers included.
         (b"1 2 one 7 7\n1\n3\n", P1 + P2 + P3 + P3 + P4, 1),
         (b"\x00\n\xe8\n1 2 1 3\n", P1 + P1 + P1 + P2 + P3 + P4, 2),
+        # A control byte is something typed, not the end of the input.
+        (b"\x01\n1 2 1 3\n", P1 + P1 + P2 + P3 + P4, 1),
         # A byte-order mark is only skipped at the very start, and only whole.
         (b"1\n" + BYTE_ORDER_MARK + b"2\n2 1 3\n", P1 + P2 + P2 + P3 + P4, 1),
         (BYTE_ORDER_MARK + BYTE_ORDER_MARK + b"1\n1 2 1 3\n", P1 + P1 + P2 + P3 + P4, 1),
