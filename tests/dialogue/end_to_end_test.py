@@ -126,6 +126,9 @@ class Sums(unittest.TestCase):
         # A search long enough for the processor's fastest variant (a denominator of 64 or
         # more): one it cannot run dies of an illegal instruction.
         (b"1 100 1 7\n", P1 + P2 + P3 + P4, "107/700"),
+        # And one that the variant takes through many whole iterations of its lanes, not only
+        # its first and last (998002 candidates, where 1 100 1 7 tests 601).
+        (b"1 1000 1 999\n", P1 + P2 + P3 + P4, "1999/999000"),
         # Sums beyond 32 bits are exact.
         (b"2147483647 1 1 2\n", P1 + P2 + P3 + P4, "4294967295/2"),
         (b"-2147483648 1 -2147483648 2147483647\n", P1 + P2 + P3 + P4,
