@@ -41,8 +41,9 @@ cached() {
     sed -n "s/^$name:[A-Z]*=//p" "$cache"
 }
 
-# The newest glibc that a Linux program may ask for: Ubuntu 22.04 LTS's.
-newest_glibc=2.35
+# The newest glibc that a Linux program may ask for, as the README promises: RHEL 9's and Fedora
+# 35's (Ubuntu 22.04 LTS has 2.35).
+newest_glibc=2.34
 
 # The id of the desktop entry and the AppStream metadata, the program's for ever.
 desktop_id=io.github.somma_frazioni.SommaFrazioni
@@ -214,7 +215,7 @@ check_linux() {
         ((objects > 0)) || fail "no object files in $build/CMakeFiles"
     fi
 
-    # Installable where glibc is as old as Ubuntu 22.04's: no symbol of a newer one.
+    # Installable where glibc is as old as RHEL 9's: no symbol of a newer one.
     local glibc_versions newest
     glibc_versions=$(objdump -T "$program" | grep -Eo 'GLIBC_[0-9]+(\.[0-9]+)+' | sort -u)
     [[ -n $glibc_versions ]] || fail "$program asks nothing of glibc: linked statically?"
