@@ -48,7 +48,10 @@ newest_glibc=2.34
 # The id of the desktop entry and the AppStream metadata, the program's for ever.
 desktop_id=io.github.somma_frazioni.SommaFrazioni
 
-# The Windows installers' UpgradeCode, the program's for ever, shared by both processors.
+# The Windows installers' UpgradeCode, the program's for ever, shared by both processors. Written
+# here a second time on purpose (its home is cmake/Packaging.cmake): a pin, so that a change
+# there, which would make every installed copy a stranger to the next installer (no upgrade,
+# two entries in Apps and features), fails this check instead of going unnoticed.
 msi_upgrade_code=4639CD4E-8055-4843-9D85-9B1DE33C7EA1
 
 fail() {
@@ -173,7 +176,7 @@ check_linux() {
     # The desktop: the menu entry, the icon at every size, the AppStream metadata, in both
     # packages; luit for the menu's command.
     must_match "$(dpkg-deb -f "$deb" Depends)" '(^|, )luit \| x11-utils(,|$)' "the Depends of $deb"
-    local share
+    local share icon
     for share in "$unpacked/deb/usr/share" "$(the_one "$unpacked/tgz/somma-frazioni-*/share")"; do
         desktop-file-validate "$share/applications/$desktop_id.desktop"
         appstreamcli validate --no-net "$share/metainfo/$desktop_id.metainfo.xml" >"$work/appstream.log" ||
@@ -182,9 +185,10 @@ check_linux() {
             cat "$work/appstream.log" >&2
             fail "appstreamcli warns of the metainfo in $share"
         fi
-        for size in 16 22 24 32 48 64 128 256; do
-            [[ -f $share/icons/hicolor/${size}x$size/apps/$desktop_id.png ]] ||
-                fail "no ${size}x$size icon in $share"
+        # Every size that packaging/icons/make-icons.sh renders.
+        for icon in packaging/icons/hicolor/*/apps/"$desktop_id.png"; do
+            [[ -f $share/icons/${icon#packaging/icons/} ]] ||
+                fail "no ${icon#packaging/icons/} in $share"
         done
         [[ -f $share/icons/hicolor/scalable/apps/$desktop_id.svg ]] || fail "no scalable icon in $share"
     done
