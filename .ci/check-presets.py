@@ -8,10 +8,12 @@ presets, named by one rule:
     windows-<processor>   a Windows one, by its MinGW-w64 processor (mingw_arch)
 
 each with a configure, a build, a test and a workflow preset of that name (the package presets
-with configure, build, package and workflow). A toolchain file without its presets, or a preset
-whose toolchain file is gone, fails with a line naming it. Excepted: the shared files that the
-others include (linux-gnu.cmake, mingw-w64.cmake) and the native build's x86_64-linux-gnu.cmake,
-whose facts a native amd64 build reads.
+with configure, build, package and workflow). The native build's x86_64-linux-gnu.cmake, whose
+facts a native amd64 build reads, has no linux- presets (the native ones build it: release,
+test, ...), but its packages follow the rule: package-linux-x86_64. A toolchain file without its
+presets, a package preset without its architecture, or a preset whose toolchain file is gone,
+fails with a line naming it. Excepted: the shared files that the others include
+(linux-gnu.cmake, mingw-w64.cmake).
 
     .ci/check-presets.py
 
@@ -23,18 +25,20 @@ import re
 import sys
 
 TOP = pathlib.Path(__file__).resolve().parents[1]
-SHARED = {"linux-gnu.cmake", "mingw-w64.cmake", "x86_64-linux-gnu.cmake"}
+SHARED = {"linux-gnu.cmake", "mingw-w64.cmake"}
+NATIVE = "x86_64-linux-gnu.cmake"
 KINDS = ("configurePresets", "buildPresets", "testPresets", "workflowPresets")
+PACKAGE_KINDS = ("configurePresets", "buildPresets", "packagePresets", "workflowPresets")
 
 
 def presets_by_kind():
     """Every preset's name, by kind, and the problems of the configure presets' toolchain
     files."""
-    names = {kind: set() for kind in KINDS}
+    names = {kind: set() for kind in KINDS + PACKAGE_KINDS}
     problems = []
     for preset_file in sorted((TOP / "cmake" / "presets").glob("*.json")):
         presets = json.loads(preset_file.read_text())
-        for kind in KINDS:
+        for kind in names:
             for preset in presets.get(kind, []):
                 names[kind].add(preset["name"])
                 toolchain = preset.get("toolchainFile") if kind == "configurePresets" else None
@@ -62,8 +66,15 @@ def preset_name_of(toolchain_file):
                   f"presets cannot be named.")
 
 
+def missing(names, toolchain_file, expected, kinds):
+    return [f"cmake/toolchains/{toolchain_file.name} has no {kind} entry named {expected} in "
+            f"cmake/presets/: every architecture has its presets (.ci/check-presets.py says how "
+            f"they are named)." for kind in kinds if expected not in names[kind]]
+
+
 def main():
     names, problems = presets_by_kind()
+    architectures = set()
     for toolchain_file in sorted((TOP / "cmake" / "toolchains").glob("*.cmake")):
         if toolchain_file.name in SHARED:
             continue
@@ -71,10 +82,16 @@ def main():
         if problem:
             problems.append(problem)
             continue
-        problems += [f"cmake/toolchains/{toolchain_file.name} has no {kind} entry named "
-                     f"{expected} in cmake/presets/: every architecture has its presets "
-                     f"(.ci/check-presets.py says how they are named)."
-                     for kind in KINDS if expected not in names[kind]]
+        architectures.add(expected)
+        if toolchain_file.name == NATIVE:
+            problems += missing(names, toolchain_file, f"package-{expected}", PACKAGE_KINDS)
+        else:
+            problems += missing(names, toolchain_file, expected, KINDS)
+    problems += [f"The package preset {name} (cmake/presets/) is of no architecture: no "
+                 f"toolchain file of cmake/toolchains/ names {name.removeprefix('package-')}."
+                 for name in sorted(names["configurePresets"])
+                 if name.startswith("package-linux-")
+                 and name.removeprefix("package-") not in architectures]
     for problem in problems:
         print(problem, file=sys.stderr)
     return 1 if problems else 0

@@ -5,7 +5,7 @@
 #
 #     packaging/check-packages.sh [PRESET...]
 #
-# PRESET names a package preset, one of the workflow presets named package... (cmake
+# PRESET names a package preset, one of the workflow presets named package-... (cmake
 # --list-presets=workflow lists them); with none, every one is checked. The packages are looked
 # for in build/packages (SOMMA_PACKAGES), and what some checks read in the preset's own build
 # folder, build/PRESET (SOMMA_BUILD for build): the compiler's commands and object files, and, for
@@ -32,7 +32,9 @@ clean_up() {
 }
 trap clean_up EXIT
 
-mapfile -t all_presets < <(cmake --list-presets=workflow | sed -n 's/^  "\(package[^"]*\)".*/\1/p')
+# Every package preset by its own name: package-..., so not `package`, the older name of
+# package-linux-x86_64, which would check the same packages twice.
+mapfile -t all_presets < <(cmake --list-presets=workflow | sed -n 's/^  "\(package-[^"]*\)".*/\1/p')
 
 # A value that the build of `preset` keeps in its cache.
 cached() {
