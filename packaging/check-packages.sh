@@ -315,7 +315,9 @@ check_windows() {
         "Somma frazioni.cmd"
 
     # A console program that needs no DLL beyond the system's, loading at a random address (its
-    # relocations kept to move it) with its data unexecutable.
+    # relocations kept to move it) with its data unexecutable, and hardened as far as MinGW-w64
+    # goes: the stack protector and checked functions, GCC's libssp, whose guard is seeded
+    # through ADVAPI32.dll, one of the Known DLLs that every Windows loads from its own folder.
     headers=$("$processor-w64-mingw32-objdump" -p -h "$exe")
     if [[ $processor == i686 ]]; then
         must_match "$headers" '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' "$exe"
@@ -328,8 +330,10 @@ check_windows() {
     must_match "$headers" '^[[:space:]]+NX_COMPAT$' "$exe"
     must_match "$headers" '^ *[0-9]+ \.reloc ' "$exe"
     dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | sort | tr '\n' ' ')
-    [[ $dlls == "KERNEL32.dll msvcrt.dll " ]] ||
-        fail "$exe imports $dlls, more than KERNEL32.dll and msvcrt.dll"
+    [[ $dlls == "ADVAPI32.dll KERNEL32.dll msvcrt.dll " ]] ||
+        fail "$exe imports $dlls, not exactly ADVAPI32.dll, KERNEL32.dll and msvcrt.dll"
+    every_compile_has "$builds/$preset" -fstack-protector-strong
+    every_compile_has "$builds/$preset" -D_FORTIFY_SOURCE=2
     # Its icon, which Explorer, the taskbar and the shortcuts show.
     [[ $(wrestool --list --type=group_icon "$exe" | wc -l) -ge 1 ]] || fail "$exe carries no icon"
 
