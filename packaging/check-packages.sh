@@ -292,7 +292,7 @@ check_installer() {
     fi
     shortcut=$(msi_table "$installer" Shortcut)
     must_match "$shortcut" $'\tProgramMenuFolder\tSomma frazioni\t' "the Start-menu shortcut of $installer"
-    must_match "$shortcut" $'\t\\[SystemFolder\\]cmd\\.exe\t/d /c "title Somma frazioni & chcp 1252 >nul & "\\[INSTALLFOLDER\\]somma-frazioni\\.exe""\t' \
+    must_match "$shortcut" $'\t\\[SystemFolder\\]cmd\\.exe\t/d /c "title Somma frazioni & "\\[SystemFolder\\]chcp\\.com" 1252 >nul & "\\[INSTALLFOLDER\\]somma-frazioni\\.exe""\t' \
         "the Start-menu shortcut of $installer"
     must_match "$(msiinfo streams "$installer")" '^Icon\.' "$installer (the shortcut's icon)"
 }
@@ -310,9 +310,15 @@ check_windows() {
     for file in LICENSE.txt LEGGIMI.txt LICENZE-DI-TERZE-PARTI.txt "Somma frazioni.cmd"; do
         [[ -f $(dirname "$exe")/$file ]] || fail "$zip holds no $file"
     done
-    # The launcher opens the program in a console set to code page 1252, with cmd's line ends.
-    must_match "$(cat "$(dirname "$exe")/Somma frazioni.cmd")" $'^chcp 1252 >nul\r$' \
+    # The launcher opens the program in a console set to code page 1252, with cmd's line ends,
+    # by chcp's full path (never a chcp of the launcher's folder), and puts the code page back.
+    local launcher commands
+    launcher=$(cat "$(dirname "$exe")/Somma frazioni.cmd")
+    commands=$(grep -v '^rem ' <<<"$launcher")
+    must_match "$launcher" $'^"%SystemRoot%\\\\System32\\\\chcp\\.com" 1252 >nul\r$' "Somma frazioni.cmd"
+    must_match "$launcher" $'^if defined codepage "%SystemRoot%\\\\System32\\\\chcp\\.com" %codepage:\\.=% >nul\r$' \
         "Somma frazioni.cmd"
+    ! grep -Eq '(^|[^\\])chcp( |$)' <<<"$commands" || fail "Somma frazioni.cmd calls chcp by a bare name"
 
     # A console program that needs no DLL beyond the system's, loading at a random address (its
     # relocations kept to move it) with its data unexecutable, and hardened as far as MinGW-w64
