@@ -127,6 +127,9 @@ class Sums(unittest.TestCase):
         # A search long enough for the processor's fastest variant (a denominator of 64 or
         # more): one it cannot run dies of an illegal instruction.
         (b"1 100 1 7\n", P1 + P2 + P3 + P4, "107/700"),
+        # And one that the variant takes through many whole iterations of its lanes, not only
+        # its first and last (998002 candidates, where 1 100 1 7 tests 601).
+        (b"1 1000 1 999\n", P1 + P2 + P3 + P4, "1999/999000"),
         # Sums beyond 32 bits are exact.
         (b"2147483647 1 1 2\n", P1 + P2 + P3 + P4, "4294967295/2"),
         (b"-2147483648 1 -2147483648 2147483647\n", P1 + P2 + P3 + P4,
@@ -181,6 +184,8 @@ class UnreadableInput(unittest.TestCase):
         # The rest of the bad line goes with it, numbers included.
         (b"1 2 one 7 7\n1\n3\n", P1 + P2 + P3 + P3 + P4, 1),
         (b"\x00\n\xe8\n1 2 1 3\n", P1 + P1 + P1 + P2 + P3 + P4, 2),
+        # A control byte is something typed, not the end of the input.
+        (b"\x01\n1 2 1 3\n", P1 + P1 + P2 + P3 + P4, 1),
         # A byte-order mark is only skipped at the very start, and only whole.
         (b"1\n" + BYTE_ORDER_MARK + b"2\n2 1 3\n", P1 + P2 + P2 + P3 + P4, 1),
         (BYTE_ORDER_MARK + BYTE_ORDER_MARK + b"1\n1 2 1 3\n", P1 + P1 + P2 + P3 + P4, 1),
