@@ -27,7 +27,7 @@
 //   console                 what the page logged (in WebKit, nothing: WebDriver has no events)
 //   requests()              the addresses the page asked for
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -196,7 +196,38 @@ function webDriverKey(key) {
   return match ? match[1].toLowerCase() : key;
 }
 
-// Xvfb on a display it picks itself (-displayfd), then WebKitWebDriver on a free port in it.
+// The TCP port on which `child` listens on 127.0.0.1, once it does (Linux: its sockets, by their
+// inodes, among the machine's listening ones). Nothing tells when a program starts to listen:
+// looked for every 20 ms, for at most 10 s.
+async function listeningPort(child) {
+  const LISTEN = "0A";
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline && child.exitCode === null) {
+    let sockets;
+    try {
+      sockets = new Set(readdirSync(`/proc/${child.pid}/fd`).map((fd) => {
+        try {
+          return /^socket:\[(\d+)\]$/.exec(readlinkSync(`/proc/${child.pid}/fd/${fd}`))?.[1];
+        } catch {
+          return undefined; // closed meanwhile
+        }
+      }).filter((inode) => inode !== undefined));
+    } catch {
+      break; // the process is gone
+    }
+    for (const line of readFileSync("/proc/net/tcp", "utf8").split("\n").slice(1)) {
+      const [, local, , state, , , , , , inode] = line.trim().split(/\s+/);
+      if (state === LISTEN && sockets.has(inode) && local.startsWith("0100007F:")) {
+        return parseInt(local.split(":")[1], 16);
+      }
+    }
+    await sleep(20);
+  }
+  throw new Error(`${process.env.SOMMA_WEBKIT_DRIVER} listens on no port`);
+}
+
+// Xvfb on a display it picks itself (-displayfd), then WebKitWebDriver on a port that the
+// system picks, in it.
 async function launchWebKit() {
   const xvfb = spawn(process.env.SOMMA_XVFB, ["-displayfd", "3", "-screen", "0", "1280x1024x24",
                                               "-nolisten", "tcp"],
@@ -205,10 +236,11 @@ async function launchWebKit() {
     xvfb.stdio[3].once("data", (data) => found(String(data).trim()));
     xvfb.once("exit", (status) => failed(new Error(`Xvfb ended (${status})`)));
   });
-  const port = 20000 + Math.floor(Math.random() * 20000);
-  const driver = spawn(process.env.SOMMA_WEBKIT_DRIVER, [`--port=${port}`],
+  // Port 0: the system picks a free one, which the driver does not say; it is read from the
+  // socket that the driver listens on, once there is one.
+  const driver = spawn(process.env.SOMMA_WEBKIT_DRIVER, ["--port=0"],
                        { env: { ...process.env, DISPLAY: `:${display}` }, stdio: "ignore" });
-  const base = `http://127.0.0.1:${port}`;
+  const base = `http://127.0.0.1:${await listeningPort(driver)}`;
   async function call(method, path, body) {
     const response = await fetch(base + path, {
       method, headers: { "Content-Type": "application/json" },
@@ -220,20 +252,10 @@ async function launchWebKit() {
     }
     return answer.value;
   }
-  let session = null;
-  for (let tries = 0; session === null; ++tries) {
-    try {
-      session = await call("POST", "/session", { capabilities: { alwaysMatch: {
-        browserName: "MiniBrowser",
-        "webkitgtk:browserOptions": { binary: process.env.SOMMA_MINIBROWSER, args: ["--automation"] },
-      } } });
-    } catch (error) {
-      if (tries > 50) {
-        throw error;
-      }
-      await sleep(100); // the driver not listening yet
-    }
-  }
+  const session = await call("POST", "/session", { capabilities: { alwaysMatch: {
+    browserName: "MiniBrowser",
+    "webkitgtk:browserOptions": { binary: process.env.SOMMA_MINIBROWSER, args: ["--automation"] },
+  } } });
   const id = session.sessionId;
   const at = (path) => `/session/${id}${path}`;
   const firstWindow = await call("GET", at("/window"));
