@@ -360,26 +360,58 @@ class Pupil {
     return counts;
   }
 
-  // Once the page's worker keeps it: the page is under its control.
+  // Once the page's worker keeps it: the page under the control of a worker that is activated,
+  // as the worker's events tell (controllerchange, then its statechange), never a look at a
+  // state that may still be moving.
   async waitUntilKeptOffline() {
-    const deadline = Date.now() + DEADLINE_MS;
-    while (!(await this.tab.evaluate(() => navigator.serviceWorker.controller?.state === "activated"))) {
-      assert.ok(Date.now() < deadline, "the page was never kept by its worker");
-      await sleep(50);
-    }
+    const kept = await this.tab.evaluate((deadlineMs) => new Promise((done) => {
+      const container = navigator.serviceWorker;
+      const whenActivated = (worker) => {
+        const check = () => {
+          if (worker.state === "activated") {
+            done(true);
+          }
+        };
+        worker.addEventListener("statechange", check);
+        check();
+      };
+      container.addEventListener("controllerchange", () => whenActivated(container.controller));
+      if (container.controller) {
+        whenActivated(container.controller);
+      }
+      setTimeout(() => done(false), deadlineMs);
+    }), DEADLINE_MS);
+    assert.ok(kept, "the page was never kept by its worker");
   }
 
-  // Has the browser look for a new version of the page's worker, and waits for the outcome: the
-  // state of the new worker that waits to take over, if one does.
+  // Has the browser look for a new version of the page's worker, and waits for the outcome, as
+  // the new worker's own events tell it: the state it settles in once it has installed, where it
+  // waits to take over ("installed"); null where there is none (none found, or it failed to
+  // install). The update's promise settles once the new worker is the registration's installing
+  // one; from then on its statechange says when it is no longer installing. (Sampled, the
+  // registration may already show it waiting while its state still says "installing".)
   async lookForNewVersion() {
-    return this.tab.evaluate(async () => {
+    const state = await this.tab.evaluate(async (deadlineMs) => {
       const registration = await navigator.serviceWorker.getRegistration();
-      await registration.update().catch(() => {}); // a new worker that fails to install
-      while (registration.installing) {
-        await new Promise((resume) => setTimeout(resume, 50));
+      await registration.update().catch(() => {}); // a worker that cannot even be fetched
+      const found = registration.installing ?? registration.waiting;
+      if (!found) {
+        return null;
       }
-      return registration.waiting?.state ?? null;
-    });
+      const settled = await new Promise((done) => {
+        const check = () => {
+          if (found.state !== "installing") {
+            done(found.state);
+          }
+        };
+        found.addEventListener("statechange", check);
+        check();
+        setTimeout(() => done("still installing"), deadlineMs);
+      });
+      return settled === "redundant" ? null : settled;
+    }, DEADLINE_MS);
+    assert.notEqual(state, "still installing", "the new worker never finished installing");
+    return state;
   }
 
   async caches() {
@@ -1071,6 +1103,9 @@ const ROWS = [
       site.newVersion({ "index.html": (html) => html.replace("<h1>Somma frazioni</h1>", `<h1>${heading}</h1>`) },
                       { writeFiles: false });
       assert.equal(await pupil.lookForNewVersion(), null, "a version with a file not its own taken");
+      // The folder put back as it was: the page's own checks for a new version, after the reload
+      // below, find nothing new, and so none of theirs is under way when the next version comes.
+      site.firstVersion();
       await pupil.tab.reload();
       await pupil.waitForLastLine(PROMPT_1);
       assert.deepEqual(await pupil.caches(), firstVersion);
@@ -1224,6 +1259,7 @@ const ROWS = [
 async function siteOfItsOwn() {
   const folder = mkdtempSync(join(tmpdir(), "somma-frazioni-site-"));
   cpSync(pageFolder, folder, { recursive: true });
+  const firstWorker = readFileSync(join(folder, WORKER));
   let server = await serve(folder);
   const port = server.port;
   const missing = [];
@@ -1234,6 +1270,10 @@ async function siteOfItsOwn() {
     start: async () => {
       missing.push(...server.missing);
       server = await serve(folder, port);
+    },
+    // The worker of the version first served, back in place.
+    firstVersion() {
+      writeFileSync(join(folder, WORKER), firstWorker);
     },
     // A worker for another version, in which `edits` change some files: with their new hashes,
     // and, where `writeFiles`, the files as changed (else the old files stay, half updated).
