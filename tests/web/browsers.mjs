@@ -21,6 +21,10 @@
 //                           for where the browser does not run it for a key it is sent ("Copy",
 //                           "Paste": headless Chromium)
 //   paste(text, modifier)   text put on the clipboard, then Ctrl+V (or Cmd+V)
+//   insertText(text)        text put where the focus is with no key pressed, as dictation and
+//                           handwriting put it: Chromium's own insertion (CDP); elsewhere the
+//                           browser's insertText editing command, as puppeteer itself types a
+//                           character with no key in Firefox (WebDriver has no such action)
 //   click(selector)         the mouse pressed and released on the first element that matches
 //   reload(), close()
 //   pageErrors()            the page's errors (in WebKit, from the moment it was open)
@@ -130,6 +134,8 @@ async function openWithPuppeteer(engine, browser, url, { device, scheme, beforeL
       await page.keyboard.press(key, engine.kind === "chromium" && command ? { commands: [command] } : {});
       await page.keyboard.up(modifier);
     },
+    insertText: (text) => (engine.kind === "chromium"
+      ? tab.chromium.cdp.send("Input.insertText", { text }) : page.evaluate(insertTextCommand, text)),
     async paste(text, modifier = "Control") {
       if (engine.kind === "chromium") {
         await page.evaluate((pasted) => navigator.clipboard.writeText(pasted), text);
@@ -161,6 +167,11 @@ async function openWithPuppeteer(engine, browser, url, { device, scheme, beforeL
   return tab;
 }
 
+// Text inserted where the focus is, by the browser's editing command, with no key.
+function insertTextCommand(text) {
+  document.execCommand("insertText", false, text);
+}
+
 // Text put on the browser's own clipboard as a pupil does it: selected in a field of its own,
 // copied with Ctrl+C, the field gone again. For browsers whose clipboard a page cannot write
 // under automation.
@@ -185,6 +196,7 @@ async function copyThroughTheBrowser(tab, text) {
 const WEBDRIVER_KEYS = {
   Enter: "\uE007", Escape: "\uE00C", Backspace: "\uE003", Delete: "\uE017", Tab: "\uE004",
   Home: "\uE011", End: "\uE010", ArrowLeft: "\uE012", ArrowRight: "\uE014",
+  PageUp: "\uE00E", PageDown: "\uE00F",
   Shift: "\uE008", Control: "\uE009", Alt: "\uE00A", Meta: "\uE03D",
   Equal: "=", Minus: "-",
 };
@@ -318,6 +330,7 @@ async function openInWebKit(call, at, url, { device }) {
       await copyThroughTheBrowser(tab, text);
       await tab.chord(modifier, "KeyV");
     },
+    insertText: (text) => tab.evaluate(insertTextCommand, text),
     async reload() {
       await call("POST", at("/refresh"), {});
       await recordErrors();

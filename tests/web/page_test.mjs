@@ -219,7 +219,42 @@ class Pupil {
 
   // Text inserted with no key pressed: dictation, handwriting, a keyboard's suggestion.
   async insert(text) {
-    await this.chromium.cdp.send("Input.insertText", { text });
+    await this.tab.insertText(text);
+  }
+
+  // An input method's composition (a phone keyboard's word, dictation as it is heard, an IME):
+  // the text composed a character at a time, under the input method, then committed; each
+  // character after a key code 229 where `withKeys`, as an Android keyboard gives them. Chromium
+  // alone lets its input methods be driven (CDP); WebDriver, and so Firefox's and WebKit's
+  // drivers, have no composition.
+  async compose(text, { withKeys = false } = {}) {
+    const { cdp } = this.chromium;
+    const key = (type) => cdp.send("Input.dispatchKeyEvent", { type, key: "Unidentified",
+                                                               windowsVirtualKeyCode: 229 });
+    for (let length = 1; length <= text.length; ++length) {
+      if (withKeys) {
+        await key("rawKeyDown");
+      }
+      await cdp.send("Input.imeSetComposition", { text: text.slice(0, length),
+                                                  selectionStart: length, selectionEnd: length });
+      if (withKeys) {
+        await key("keyUp");
+      }
+    }
+    await cdp.send("Input.insertText", { text }); // committed
+  }
+
+  // What the console's text field holds, as it shows it.
+  async fieldText() {
+    return this.tab.evaluate(() => document.querySelector(".console-field").value);
+  }
+
+  // Whether the console's line, where the pupil types, is on the screen.
+  async lineInView() {
+    return this.tab.evaluate(() => {
+      const box = document.querySelector(".console-line").getBoundingClientRect();
+      return box.bottom > 0 && box.top < window.innerHeight;
+    });
   }
 
   // An Android keyboard's way: each character a key press of code 229, then inserted text.
@@ -674,6 +709,61 @@ const ROWS = [
     },
   },
   {
+    name: "whatever ends the key wait, its text goes nowhere: the next run's field starts empty " +
+          "and is typed into as ever",
+    engines: RUNNING_ENGINES,
+    devices: [DESKTOP],
+    async play(pupil, device, scheme, site, engine) {
+      const closings = [
+        ["a key", () => pupil.press("KeyK")],
+        ["a click", () => pupil.click(".console")],
+        ["a paste", () => pupil.paste("ok")],
+        ["text with no key", () => pupil.insert("ok")],
+        ...engine.kind !== "chromium" ? [] : [
+          ["an on-screen keyboard's key, code 229, then its text", () => pupil.typeAsAndroid("k")],
+          ["composed text", () => pupil.compose("ok")],
+          ["an Android keyboard's word, composed after keys of code 229",
+           () => pupil.compose("ok", { withKeys: true })],
+        ],
+      ];
+      for (const [closing, close] of closings) {
+        await playSum(pupil, "1 2 1 3");
+        await pupil.expectKeyWait();
+        await close();
+        await pupil.waitForResultThenNextRun("5/6");
+        assert.equal(await pupil.fieldText(), "", `after ${closing}, the next run's field is not empty`);
+        await pupil.type("7");
+        assert.equal(await pupil.fieldText(), "7", `after ${closing}, typing does not go in`);
+        await pupil.press("Backspace");
+      }
+      // And the next run reads what is typed, nothing of the closing text with it.
+      await pupil.enter("1 2 1 4");
+      await pupil.waitForLines([`${PROMPT_1} 1 2 1 4`, allAtOnce("3/4")]);
+    },
+  },
+  {
+    name: "PageUp as the closing key: the next run starts, and the page does not scroll away from it",
+    engines: RUNNING_ENGINES,
+    devices: [PHONE],
+    async play(pupil) {
+      // Two results with their workings: taller than the screen, the end of the console in view.
+      for (const answers of ["1 2 1 3", "-7 3 5 2"]) {
+        await playSum(pupil, answers);
+        await pupil.expectKeyWait();
+        if (answers === "1 2 1 3") {
+          await pupil.press("KeyK");
+        }
+      }
+      assert.ok(await pupil.evaluate(() => window.scrollY > window.innerHeight),
+                "the page is not a screen taller: nothing could scroll away");
+      await pupil.press("PageUp");
+      await pupil.waitForResultThenNextRun("1/6");
+      // Nothing moves meanwhile: the line where the pupil types stays on the screen.
+      await sleep(STILL_WAITING_MS);
+      assert.ok(await pupil.lineInView(), "PageUp scrolled the console's line off the screen");
+    },
+  },
+  {
     name: "Android-style typing: key code 229, then the text",
     devices: [PHONE],
     async play(pupil) {
@@ -706,6 +796,11 @@ const ROWS = [
       await pupil.type("\uff11\u{1F600}");
       await pupil.press("Enter");
       await pupil.waitForLines([`${PROMPT_1} ??`, NOT_A_NUMBER, PROMPT_1]);
+      // Characters of the code page above 0x7F go as their byte, and show as such: € is 0x80,
+      // ÿ 0xFF.
+      await pupil.type("\u20ac\u00ff");
+      await pupil.press("Enter");
+      await pupil.waitForLines([`${PROMPT_1} \u20ac\u00ff`, NOT_A_NUMBER, PROMPT_1]);
     },
   },
   {
