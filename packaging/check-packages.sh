@@ -5,7 +5,7 @@
 #
 #     packaging/check-packages.sh [PRESET...]
 #
-# PRESET names a package preset, one of the workflow presets named package... (cmake
+# PRESET names a package preset, one of the workflow presets named package-... (cmake
 # --list-presets=workflow lists them); with none, every one is checked. The packages are looked
 # for in build/packages (SOMMA_PACKAGES), and what some checks read in the preset's own build
 # folder, build/PRESET (SOMMA_BUILD for build): the compiler's commands and object files, and, for
@@ -32,7 +32,9 @@ clean_up() {
 }
 trap clean_up EXIT
 
-mapfile -t all_presets < <(cmake --list-presets=workflow | sed -n 's/^  "\(package[^"]*\)".*/\1/p')
+# Every package preset by its own name: package-..., so not `package`, the older name of
+# package-linux-x86_64, which would check the same packages twice.
+mapfile -t all_presets < <(cmake --list-presets=workflow | sed -n 's/^  "\(package-[^"]*\)".*/\1/p')
 
 # A value that the build of `preset` keeps in its cache.
 cached() {
@@ -41,13 +43,17 @@ cached() {
     sed -n "s/^$name:[A-Z]*=//p" "$cache"
 }
 
-# The newest glibc that a Linux program may ask for: Ubuntu 22.04 LTS's.
-newest_glibc=2.35
+# The newest glibc that a Linux program may ask for, as the README promises: RHEL 9's and Fedora
+# 35's (Ubuntu 22.04 LTS has 2.35).
+newest_glibc=2.34
 
 # The id of the desktop entry and the AppStream metadata, the program's for ever.
 desktop_id=io.github.somma_frazioni.SommaFrazioni
 
-# The Windows installers' UpgradeCode, the program's for ever, shared by both processors.
+# The Windows installers' UpgradeCode, the program's for ever, shared by both processors. Written
+# here a second time on purpose (its home is cmake/Packaging.cmake): a pin, so that a change
+# there, which would make every installed copy a stranger to the next installer (no upgrade,
+# two entries in Apps and features), fails this check instead of going unnoticed.
 msi_upgrade_code=4639CD4E-8055-4843-9D85-9B1DE33C7EA1
 
 fail() {
@@ -172,7 +178,7 @@ check_linux() {
     # The desktop: the menu entry, the icon at every size, the AppStream metadata, in both
     # packages; luit for the menu's command.
     must_match "$(dpkg-deb -f "$deb" Depends)" '(^|, )luit \| x11-utils(,|$)' "the Depends of $deb"
-    local share
+    local share icon
     for share in "$unpacked/deb/usr/share" "$(the_one "$unpacked/tgz/somma-frazioni-*/share")"; do
         desktop-file-validate "$share/applications/$desktop_id.desktop"
         appstreamcli validate --no-net "$share/metainfo/$desktop_id.metainfo.xml" >"$work/appstream.log" ||
@@ -181,9 +187,10 @@ check_linux() {
             cat "$work/appstream.log" >&2
             fail "appstreamcli warns of the metainfo in $share"
         fi
-        for size in 16 22 24 32 48 64 128 256; do
-            [[ -f $share/icons/hicolor/${size}x$size/apps/$desktop_id.png ]] ||
-                fail "no ${size}x$size icon in $share"
+        # Every size that packaging/icons/make-icons.sh renders.
+        for icon in packaging/icons/hicolor/*/apps/"$desktop_id.png"; do
+            [[ -f $share/icons/${icon#packaging/icons/} ]] ||
+                fail "no ${icon#packaging/icons/} in $share"
         done
         [[ -f $share/icons/hicolor/scalable/apps/$desktop_id.svg ]] || fail "no scalable icon in $share"
     done
@@ -214,11 +221,11 @@ check_linux() {
         ((objects > 0)) || fail "no object files in $build/CMakeFiles"
     fi
 
-    # Installable where glibc is as old as Ubuntu 22.04's: no symbol of a newer one.
+    # Installable where glibc is as old as RHEL 9's: no symbol of a newer one.
     local glibc_versions newest
     glibc_versions=$(objdump -T "$program" | grep -Eo 'GLIBC_[0-9]+(\.[0-9]+)+' | sort -u)
     [[ -n $glibc_versions ]] || fail "$program asks nothing of glibc: linked statically?"
-    newest=$(sed 's/GLIBC_//' <<<"$glibc_versions" | sort -V | tail -n 1)
+    newest=$(sort -V <<<"${glibc_versions//GLIBC_/}" | tail -n 1)
     echo "   newest glibc that $program asks for: $newest"
     [[ $(printf '%s\n%s\n' "$newest" "$newest_glibc" | sort -V | tail -n 1) == "$newest_glibc" ]] ||
         fail "$program asks for glibc $newest, newer than $newest_glibc"

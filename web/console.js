@@ -184,7 +184,7 @@
             let bytes;
             try {
               bytes = bytesOfBase64(base64);
-            } catch (error) {
+            } catch {
               throw new PageFailure(fileDamaged(wasmScript));
             }
             return WebAssembly.compile(bytes).catch((error) => {
@@ -219,7 +219,7 @@
   // the module is compiled.
   function startProgram(consoleFunctions) {
     return new Promise((started, failed) => {
-      createSommaFrazioni({
+      self.createSommaFrazioni({
         sommaConsole: consoleFunctions,
         noInitialRun: true,
         onAbort: () => showFailure(new PageFailure(PROGRAM_STOPPED)),
@@ -515,7 +515,7 @@
   const KEEP_WORKING_CLOSED = "somma-frazioni.nascondi-procedimento";
   try {
     view.keepWorkingClosed.checked = localStorage.getItem(KEEP_WORKING_CLOSED) === "s\u00ec";
-  } catch (error) {
+  } catch {
     // No storage (a private window, a page from a folder in some browsers): open, as at first.
   }
   view.keepWorkingClosed.addEventListener("change", () => {
@@ -527,7 +527,7 @@
       } else {
         localStorage.removeItem(KEEP_WORKING_CLOSED);
       }
-    } catch (error) {
+    } catch {
       // Kept for this visit only.
     }
   });
