@@ -31,6 +31,7 @@
 //   console                 what the page logged (in WebKit, nothing: WebDriver has no events)
 //   requests()              the addresses the page asked for
 import { spawn } from "node:child_process";
+import { once } from "node:events";
 import { mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -90,7 +91,14 @@ async function launchWithPuppeteer(engine, nodeModules) {
     browser = await puppeteer.launch({ browser: "firefox", executablePath: process.env.SOMMA_FIREFOX,
                                        headless: true, userDataDir: profile });
     close = async () => {
+      const firefox = browser.process();
       await browser.close();
+      // Where Firefox takes long to shut down, puppeteer stops waiting for it and kills it, but
+      // does not wait for it to end: the profile is removed once Firefox has ended, and no
+      // longer writes in it.
+      if (firefox.exitCode === null && firefox.signalCode === null) {
+        await once(firefox, "exit");
+      }
       rmSync(profile, { recursive: true, force: true });
     };
   }

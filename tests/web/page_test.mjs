@@ -48,6 +48,11 @@ const axeSource = createRequire(join(resolve(nodeModules), "_")).resolve("axe-co
 // The worker's source, which a row fills in for a new version of the page.
 const WORKER_SOURCE = new URL(`../../web/${WORKER}`, import.meta.url);
 const DEADLINE_MS = 10000;
+// What waits on the browser's own storage: the worker keeping every file of the page in its
+// cache (a new version's too), the old version's dropped, an app found installable once it is
+// kept. On a machine whose disk is busy, such writes can take many seconds; only a hang takes
+// this long, since each wait ends as soon as what it waits for is there.
+const STORAGE_DEADLINE_MS = 60000;
 const STILL_WAITING_MS = 400;
 const ACCESSIBILITY_TREE_MS = 300;
 
@@ -415,7 +420,7 @@ class Pupil {
         whenActivated(container.controller);
       }
       setTimeout(() => done(false), deadlineMs);
-    }), DEADLINE_MS);
+    }), STORAGE_DEADLINE_MS);
     assert.ok(kept, "the page was never kept by its worker");
   }
 
@@ -444,7 +449,7 @@ class Pupil {
         setTimeout(() => done("still installing"), deadlineMs);
       });
       return settled === "redundant" ? null : settled;
-    }, DEADLINE_MS);
+    }, STORAGE_DEADLINE_MS);
     assert.notEqual(state, "still installing", "the new worker never finished installing");
     return state;
   }
@@ -1164,7 +1169,7 @@ const ROWS = [
     devices: [DESKTOP, TABLET],
     async play(pupil) {
       await pupil.waitForLastLine(PROMPT_1);
-      const deadline = Date.now() + DEADLINE_MS;
+      const deadline = Date.now() + STORAGE_DEADLINE_MS;
       let errors;
       do {
         await sleep(50);
@@ -1215,7 +1220,7 @@ const ROWS = [
       assert.doesNotMatch(await pupil.shown(), /nuova versione/, "taken while a page used the old");
       // The page closed and opened again, as a pupil comes back to it the next time.
       let page = await pupil.reopen();
-      const deadline = Date.now() + DEADLINE_MS;
+      const deadline = Date.now() + STORAGE_DEADLINE_MS;
       while (!(await page.shown()).includes(heading)) {
         assert.ok(Date.now() < deadline, "the new version was never taken");
         await sleep(200);
