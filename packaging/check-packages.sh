@@ -299,7 +299,7 @@ check_installer() {
     fi
     shortcut=$(msi_table "$installer" Shortcut)
     must_match "$shortcut" $'\tProgramMenuFolder\tSomma frazioni\t' "the Start-menu shortcut of $installer"
-    must_match "$shortcut" $'\t\\[SystemFolder\\]cmd\\.exe\t/d /c "title Somma frazioni & chcp 1252 >nul & "\\[INSTALLFOLDER\\]somma-frazioni\\.exe""\t' \
+    must_match "$shortcut" $'\t\\[SystemFolder\\]cmd\\.exe\t/d /c "title Somma frazioni & "\\[SystemFolder\\]chcp\\.com" 1252 >nul & "\\[INSTALLFOLDER\\]somma-frazioni\\.exe""\t' \
         "the Start-menu shortcut of $installer"
     must_match "$(msiinfo streams "$installer")" '^Icon\.' "$installer (the shortcut's icon)"
 }
@@ -317,12 +317,20 @@ check_windows() {
     for file in LICENSE.txt LEGGIMI.txt LICENZE-DI-TERZE-PARTI.txt "Somma frazioni.cmd"; do
         [[ -f $(dirname "$exe")/$file ]] || fail "$zip holds no $file"
     done
-    # The launcher opens the program in a console set to code page 1252, with cmd's line ends.
-    must_match "$(cat "$(dirname "$exe")/Somma frazioni.cmd")" $'^chcp 1252 >nul\r$' \
+    # The launcher opens the program in a console set to code page 1252, with cmd's line ends,
+    # by chcp's full path (never a chcp of the launcher's folder), and puts the code page back.
+    local launcher commands
+    launcher=$(cat "$(dirname "$exe")/Somma frazioni.cmd")
+    commands=$(grep -v '^rem ' <<<"$launcher")
+    must_match "$launcher" $'^"%SystemRoot%\\\\System32\\\\chcp\\.com" 1252 >nul\r$' "Somma frazioni.cmd"
+    must_match "$launcher" $'^if defined codepage "%SystemRoot%\\\\System32\\\\chcp\\.com" %codepage:\\.=% >nul\r$' \
         "Somma frazioni.cmd"
+    ! grep -Eq '(^|[^\\])chcp( |$)' <<<"$commands" || fail "Somma frazioni.cmd calls chcp by a bare name"
 
     # A console program that needs no DLL beyond the system's, loading at a random address (its
-    # relocations kept to move it) with its data unexecutable.
+    # relocations kept to move it) with its data unexecutable, and hardened as far as MinGW-w64
+    # goes: the stack protector and checked functions, GCC's libssp, whose guard is seeded
+    # through ADVAPI32.dll, one of the Known DLLs that every Windows loads from its own folder.
     headers=$("$processor-w64-mingw32-objdump" -p -h "$exe")
     if [[ $processor == i686 ]]; then
         must_match "$headers" '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' "$exe"
@@ -335,8 +343,10 @@ check_windows() {
     must_match "$headers" '^[[:space:]]+NX_COMPAT$' "$exe"
     must_match "$headers" '^ *[0-9]+ \.reloc ' "$exe"
     dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | sort | tr '\n' ' ')
-    [[ $dlls == "KERNEL32.dll msvcrt.dll " ]] ||
-        fail "$exe imports $dlls, more than KERNEL32.dll and msvcrt.dll"
+    [[ $dlls == "ADVAPI32.dll KERNEL32.dll msvcrt.dll " ]] ||
+        fail "$exe imports $dlls, not exactly ADVAPI32.dll, KERNEL32.dll and msvcrt.dll"
+    every_compile_has "$builds/$preset" -fstack-protector-strong
+    every_compile_has "$builds/$preset" -D_FORTIFY_SOURCE=2
     # Its icon, which Explorer, the taskbar and the shortcuts show.
     [[ $(wrestool --list --type=group_icon "$exe" | wc -l) -ge 1 ]] || fail "$exe carries no icon"
 
