@@ -358,11 +358,85 @@
     });
   }
 
-  // Keys, as the line discipline reads them (keyAction). The closing key is not typed into the
-  // field: neither as it is pressed nor as the text that an on-screen keyboard inserts after it
-  // (a key code 229, then the text).
-  let keyHeld = false; // the key that ended the wait, until it is released
-  let textTaken = false; // text that ended the wait, until it has been inserted
+  // What the closing key brings with it is no one's typing: it goes nowhere, and the next run's
+  // field starts empty. Each kind of closing key brings its text in its own way, and owns it
+  // until an event of its own says that it is over:
+  // - a key: what is inserted while it is held (the text that an on-screen keyboard inserts
+  //   after its key code 229, the key's own repeats), until that key is released;
+  // - text with no key (dictation, handwriting, a keyboard's suggestion, a paste, a drop): that
+  //   one insertion, refused; where the browser may not refuse it, taken out once it is in;
+  // - an input method's composition (a phone keyboard's word, dictation as it is heard) that
+  //   ended the wait or began with the closing key: all of it, taken out once it is committed,
+  //   not under the input method as it composes. WebKit puts the committed text in after the
+  //   compositionend event, with inputs of a composition's kind: those are the composition's
+  //   too, up to the first input of another kind.
+  const COMPOSITION_INPUTS = new Set(["insertCompositionText", "insertFromComposition",
+                                      "deleteCompositionText"]);
+  class ClosingText {
+    constructor() {
+      this.heldKey = null; // the closing key's code, until it is released
+      this.insertionLetIn = false; // the closing insertion the browser did not let be refused
+      this.composing = false; // the closing composition, until it is committed
+      this.committed = false; // ... and its committed text, where it comes after (WebKit)
+    }
+
+    keyDown(code) {
+      this.heldKey = code;
+    }
+
+    keyUp(code) {
+      if (code === this.heldKey) {
+        this.heldKey = null;
+      }
+    }
+
+    // Where the key's release goes elsewhere (the window left while it is held).
+    windowLeft() {
+      this.heldKey = null;
+    }
+
+    compositionStarted(endedTheWait) {
+      this.composing = endedTheWait || this.heldKey !== null;
+      this.committed = false;
+    }
+
+    // Whether the field is to be emptied now: the closing composition committed.
+    compositionEnded() {
+      if (!this.composing) {
+        return false;
+      }
+      this.composing = false;
+      this.committed = true;
+      return true;
+    }
+
+    owns(inputType, endedTheWait) {
+      if (this.committed && !COMPOSITION_INPUTS.has(inputType)) {
+        this.committed = false; // the next run's first typing
+      }
+      return endedTheWait || this.heldKey !== null || this.committed;
+    }
+
+    // Text about to go into the field (beforeinput): whether to refuse it.
+    refuses({ inputType, cancelable }, endedTheWait) {
+      this.insertionLetIn = false;
+      if (this.composing || !this.owns(inputType, endedTheWait)) {
+        return false;
+      }
+      this.insertionLetIn = !cancelable;
+      return cancelable;
+    }
+
+    // Text gone into the field (input): whether to take it out again.
+    takesOut({ inputType }, endedTheWait) {
+      const letIn = this.insertionLetIn;
+      this.insertionLetIn = false;
+      return !this.composing && (this.owns(inputType, endedTheWait) || letIn);
+    }
+  }
+  const closingText = new ClosingText();
+
+  // Keys, as the line discipline reads them (keyAction).
   document.addEventListener("keydown", (event) => {
     if ((event.ctrlKey || event.metaKey) && event.key?.toLowerCase() === "v" && !view.fieldFocused) {
       view.focusField(); // a paste goes where the line is typed, wherever the page was clicked
@@ -373,7 +447,7 @@
                                       controlFocused: onControl });
     if (action === "closing-key") {
       event.preventDefault();
-      keyHeld = true;
+      closingText.keyDown(event.code);
       run.keyPressed();
     } else if (action === "interrupt") {
       event.preventDefault();
@@ -389,25 +463,26 @@
       view.focusField(); // typing anywhere on the page types into the field, as in a console
     }
   }, true);
-  document.addEventListener("keyup", () => {
-    keyHeld = false;
+  document.addEventListener("keyup", (event) => closingText.keyUp(event.code));
+  window.addEventListener("blur", () => closingText.windowLeft());
+  // Text with no key first is a key too: at its beforeinput, or at its input in a browser that
+  // has none (Firefox before 87); a composition at its start.
+  view.field.addEventListener("compositionstart", () => {
+    closingText.compositionStarted(run.keyPressed());
   });
-  // Text with no key press first (dictation, handwriting, a suggestion, a paste) is a key too.
-  view.field.addEventListener("beforeinput", (event) => {
-    if (run.keyPressed()) {
-      textTaken = true;
+  view.field.addEventListener("compositionend", () => {
+    if (closingText.compositionEnded()) {
+      view.fieldText = "";
     }
-    if ((keyHeld || textTaken) && event.cancelable) {
+  });
+  view.field.addEventListener("beforeinput", (event) => {
+    if (closingText.refuses(event, run.keyPressed())) {
       event.preventDefault();
     }
   });
-  view.field.addEventListener("input", () => {
-    if (run.keyPressed()) {
-      textTaken = true;
-    }
-    if (keyHeld || textTaken) {
+  view.field.addEventListener("input", (event) => {
+    if (closingText.takesOut(event, run.keyPressed())) {
       view.fieldText = "";
-      textTaken = false;
     }
   });
   // Lines pasted together are entered one by one, as a console takes them: a text field would

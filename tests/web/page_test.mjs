@@ -50,6 +50,11 @@ const axeSource = readFileSync(createRequire(join(resolve(nodeModules), "_"))
 // The worker's source, which a row fills in for a new version of the page.
 const WORKER_SOURCE = new URL(`../../web/${WORKER}`, import.meta.url);
 const DEADLINE_MS = 10000;
+// What waits on the browser's own storage: the worker keeping every file of the page in its
+// cache (a new version's too), the old version's dropped, an app found installable once it is
+// kept. On a machine whose disk is busy, such writes can take many seconds; only a hang takes
+// this long, since each wait ends as soon as what it waits for is there.
+const STORAGE_DEADLINE_MS = 60000;
 const STILL_WAITING_MS = 400;
 const ACCESSIBILITY_TREE_MS = 300;
 
@@ -240,7 +245,42 @@ class Pupil {
 
   // Text inserted with no key pressed: dictation, handwriting, a keyboard's suggestion.
   async insert(text) {
-    await this.chromium.cdp.send("Input.insertText", { text });
+    await this.tab.insertText(text);
+  }
+
+  // An input method's composition (a phone keyboard's word, dictation as it is heard, an IME):
+  // the text composed a character at a time, under the input method, then committed; each
+  // character after a key code 229 where `withKeys`, as an Android keyboard gives them. Chromium
+  // alone lets its input methods be driven (CDP); WebDriver, and so Firefox's and WebKit's
+  // drivers, have no composition.
+  async compose(text, { withKeys = false } = {}) {
+    const { cdp } = this.chromium;
+    const key = (type) => cdp.send("Input.dispatchKeyEvent", { type, key: "Unidentified",
+                                                               windowsVirtualKeyCode: 229 });
+    for (let length = 1; length <= text.length; ++length) {
+      if (withKeys) {
+        await key("rawKeyDown");
+      }
+      await cdp.send("Input.imeSetComposition", { text: text.slice(0, length),
+                                                  selectionStart: length, selectionEnd: length });
+      if (withKeys) {
+        await key("keyUp");
+      }
+    }
+    await cdp.send("Input.insertText", { text }); // committed
+  }
+
+  // What the console's text field holds, as it shows it.
+  async fieldText() {
+    return this.tab.evaluate(() => document.querySelector(".console-field").value);
+  }
+
+  // Whether the console's line, where the pupil types, is on the screen.
+  async lineInView() {
+    return this.tab.evaluate(() => {
+      const box = document.querySelector(".console-line").getBoundingClientRect();
+      return box.bottom > 0 && box.top < window.innerHeight;
+    });
   }
 
   // An Android keyboard's way: each character a key press of code 229, then inserted text.
@@ -381,26 +421,58 @@ class Pupil {
     return counts;
   }
 
-  // Once the page's worker keeps it: the page is under its control.
+  // Once the page's worker keeps it: the page under the control of a worker that is activated,
+  // as the worker's events tell (controllerchange, then its statechange), never a look at a
+  // state that may still be moving.
   async waitUntilKeptOffline() {
-    const deadline = Date.now() + DEADLINE_MS;
-    while (!(await this.tab.evaluate(() => navigator.serviceWorker.controller?.state === "activated"))) {
-      assert.ok(Date.now() < deadline, "the page was never kept by its worker");
-      await sleep(50);
-    }
+    const kept = await this.tab.evaluate((deadlineMs) => new Promise((done) => {
+      const container = navigator.serviceWorker;
+      const whenActivated = (worker) => {
+        const check = () => {
+          if (worker.state === "activated") {
+            done(true);
+          }
+        };
+        worker.addEventListener("statechange", check);
+        check();
+      };
+      container.addEventListener("controllerchange", () => whenActivated(container.controller));
+      if (container.controller) {
+        whenActivated(container.controller);
+      }
+      setTimeout(() => done(false), deadlineMs);
+    }), STORAGE_DEADLINE_MS);
+    assert.ok(kept, "the page was never kept by its worker");
   }
 
-  // Has the browser look for a new version of the page's worker, and waits for the outcome: the
-  // state of the new worker that waits to take over, if one does.
+  // Has the browser look for a new version of the page's worker, and waits for the outcome, as
+  // the new worker's own events tell it: the state it settles in once it has installed, where it
+  // waits to take over ("installed"); null where there is none (none found, or it failed to
+  // install). The update's promise settles once the new worker is the registration's installing
+  // one; from then on its statechange says when it is no longer installing. (Sampled, the
+  // registration may already show it waiting while its state still says "installing".)
   async lookForNewVersion() {
-    return this.tab.evaluate(async () => {
+    const state = await this.tab.evaluate(async (deadlineMs) => {
       const registration = await navigator.serviceWorker.getRegistration();
-      await registration.update().catch(() => {}); // a new worker that fails to install
-      while (registration.installing) {
-        await new Promise((resume) => setTimeout(resume, 50));
+      await registration.update().catch(() => {}); // a worker that cannot even be fetched
+      const found = registration.installing ?? registration.waiting;
+      if (!found) {
+        return null;
       }
-      return registration.waiting?.state ?? null;
-    });
+      const settled = await new Promise((done) => {
+        const check = () => {
+          if (found.state !== "installing") {
+            done(found.state);
+          }
+        };
+        found.addEventListener("statechange", check);
+        check();
+        setTimeout(() => done("still installing"), deadlineMs);
+      });
+      return settled === "redundant" ? null : settled;
+    }, STORAGE_DEADLINE_MS);
+    assert.notEqual(state, "still installing", "the new worker never finished installing");
+    return state;
   }
 
   async caches() {
@@ -408,17 +480,27 @@ class Pupil {
   }
 
   // Once the worker that this page registered, whose install is known to have begun, is done
-  // installing: whether it keeps the page.
+  // installing, as its own events tell: whether it keeps the page.
   async workerInstalled() {
-    return this.tab.evaluate(async () => {
-      for (;;) {
-        const registration = await navigator.serviceWorker.getRegistration();
-        if (!registration?.installing) {
-          return Boolean(registration?.waiting || registration?.active);
-        }
-        await new Promise((resume) => setTimeout(resume, 50));
+    const installed = await this.tab.evaluate(async (deadlineMs) => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      const worker = registration?.installing;
+      if (!worker) {
+        return Boolean(registration?.waiting || registration?.active); // done already
       }
-    });
+      return new Promise((done) => {
+        const check = () => {
+          if (worker.state !== "installing") {
+            done(worker.state !== "redundant");
+          }
+        };
+        worker.addEventListener("statechange", check);
+        check();
+        setTimeout(() => done("still installing"), deadlineMs);
+      });
+    }, STORAGE_DEADLINE_MS);
+    assert.notEqual(installed, "still installing", "the worker never finished installing");
+    return installed;
   }
 
   // axe-core evaluated through the browser's protocol, as the page's own policy refuses any
@@ -679,6 +761,61 @@ const ROWS = [
     },
   },
   {
+    name: "whatever ends the key wait, its text goes nowhere: the next run's field starts empty " +
+          "and is typed into as ever",
+    engines: RUNNING_ENGINES,
+    devices: [DESKTOP],
+    async play(pupil, device, scheme, site, engine) {
+      const closings = [
+        ["a key", () => pupil.press("KeyK")],
+        ["a click", () => pupil.click(".console")],
+        ["a paste", () => pupil.paste("ok")],
+        ["text with no key", () => pupil.insert("ok")],
+        ...engine.kind !== "chromium" ? [] : [
+          ["an on-screen keyboard's key, code 229, then its text", () => pupil.typeAsAndroid("k")],
+          ["composed text", () => pupil.compose("ok")],
+          ["an Android keyboard's word, composed after keys of code 229",
+           () => pupil.compose("ok", { withKeys: true })],
+        ],
+      ];
+      for (const [closing, close] of closings) {
+        await playSum(pupil, "1 2 1 3");
+        await pupil.expectKeyWait();
+        await close();
+        await pupil.waitForResultThenNextRun("5/6");
+        assert.equal(await pupil.fieldText(), "", `after ${closing}, the next run's field is not empty`);
+        await pupil.type("7");
+        assert.equal(await pupil.fieldText(), "7", `after ${closing}, typing does not go in`);
+        await pupil.press("Backspace");
+      }
+      // And the next run reads what is typed, nothing of the closing text with it.
+      await pupil.enter("1 2 1 4");
+      await pupil.waitForLines([`${PROMPT_1} 1 2 1 4`, allAtOnce("3/4")]);
+    },
+  },
+  {
+    name: "PageUp as the closing key: the next run starts, and the page does not scroll away from it",
+    engines: RUNNING_ENGINES,
+    devices: [PHONE],
+    async play(pupil) {
+      // Two results with their workings: taller than the screen, the end of the console in view.
+      for (const answers of ["1 2 1 3", "-7 3 5 2"]) {
+        await playSum(pupil, answers);
+        await pupil.expectKeyWait();
+        if (answers === "1 2 1 3") {
+          await pupil.press("KeyK");
+        }
+      }
+      assert.ok(await pupil.evaluate(() => window.scrollY > window.innerHeight),
+                "the page is not a screen taller: nothing could scroll away");
+      await pupil.press("PageUp");
+      await pupil.waitForResultThenNextRun("1/6");
+      // Nothing moves meanwhile: the line where the pupil types stays on the screen.
+      await sleep(STILL_WAITING_MS);
+      assert.ok(await pupil.lineInView(), "PageUp scrolled the console's line off the screen");
+    },
+  },
+  {
     name: "Android-style typing: key code 229, then the text",
     devices: [PHONE],
     async play(pupil) {
@@ -711,6 +848,11 @@ const ROWS = [
       await pupil.type("\uff11\u{1F600}");
       await pupil.press("Enter");
       await pupil.waitForLines([`${PROMPT_1} ??`, NOT_A_NUMBER, PROMPT_1]);
+      // Characters of the code page above 0x7F go as their byte, and show as such: € is 0x80,
+      // ÿ 0xFF.
+      await pupil.type("\u20ac\u00ff");
+      await pupil.press("Enter");
+      await pupil.waitForLines([`${PROMPT_1} \u20ac\u00ff`, NOT_A_NUMBER, PROMPT_1]);
     },
   },
   {
@@ -1074,7 +1216,7 @@ const ROWS = [
     devices: [DESKTOP, TABLET],
     async play(pupil) {
       await pupil.waitForLastLine(PROMPT_1);
-      const deadline = Date.now() + DEADLINE_MS;
+      const deadline = Date.now() + STORAGE_DEADLINE_MS;
       let errors;
       do {
         await sleep(50);
@@ -1108,6 +1250,9 @@ const ROWS = [
       site.newVersion({ "index.html": (html) => html.replace("<h1>Somma frazioni</h1>", `<h1>${heading}</h1>`) },
                       { writeFiles: false });
       assert.equal(await pupil.lookForNewVersion(), null, "a version with a file not its own taken");
+      // The folder put back as it was: the page's own checks for a new version, after the reload
+      // below, find nothing new, and so none of theirs is under way when the next version comes.
+      site.firstVersion();
       await pupil.tab.reload();
       await pupil.waitForLastLine(PROMPT_1);
       assert.deepEqual(await pupil.caches(), firstVersion);
@@ -1122,7 +1267,7 @@ const ROWS = [
       assert.doesNotMatch(await pupil.shown(), /nuova versione/, "taken while a page used the old");
       // The page closed and opened again, as a pupil comes back to it the next time.
       let page = await pupil.reopen();
-      const deadline = Date.now() + DEADLINE_MS;
+      const deadline = Date.now() + STORAGE_DEADLINE_MS;
       while (!(await page.shown()).includes(heading)) {
         assert.ok(Date.now() < deadline, "the new version was never taken");
         await sleep(200);
@@ -1173,7 +1318,7 @@ const ROWS = [
       const c = await pupil.visit(site.urlOf("/c/"));
       await c.waitForLastLine(PROMPT_1);
       const cutShort = `/c/${unusedProgram(engine)}`;
-      const deadline = Date.now() + DEADLINE_MS;
+      const deadline = Date.now() + STORAGE_DEADLINE_MS; // it keeps each file before the next
       while (!site.served().includes(cutShort)) {
         assert.ok(Date.now() < deadline, "the worker of c/ never asked for its files");
         await sleep(50);
@@ -1429,6 +1574,7 @@ async function siteOfItsOwn({ copies = ["/"], beside = {}, ...options } = {}) {
       writeFileSync(join(folders[at], name), text);
     }
   });
+  const firstWorker = readFileSync(join(folders[copies[0]], WORKER));
   let server = await serve(folders, options);
   const port = server.port;
   const missing = [];
@@ -1445,6 +1591,10 @@ async function siteOfItsOwn({ copies = ["/"], beside = {}, ...options } = {}) {
       missing.push(...server.missing);
       served.push(...server.served);
       server = await serve(folders, { ...options, port });
+    },
+    // The worker of the version first served, back in place (in the first copy).
+    firstVersion() {
+      writeFileSync(join(folders[copies[0]], WORKER), firstWorker);
     },
     // A worker for another version, in which `edits` change some files: with their new hashes,
     // and, where `writeFiles`, the files as changed (else the old files stay, half updated). In

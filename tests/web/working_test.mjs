@@ -82,6 +82,23 @@ test("the steps, as a teacher writes them", async (t) => {
   }
 });
 
+test("the count: listed whole up to six numbers, beyond that its first three and its last", async (t) => {
+  // What each step that counts lists of the numbers tested.
+  const rows = [
+    { name: "six numbers, from 5 to 10", figures: "1 2 1 5 6 10 5 2 7",
+      listed: "5, 6, 7, 8, 9, 10", notListed: "5, 6, 7, \u2026" },
+    { name: "seven numbers, from 6 to 12", figures: "1 4 1 6 7 12 3 2 5",
+      listed: "6, 7, 8, \u2026, 12", notListed: "6, 7, 8, 9, 10, 11, 12" },
+  ];
+  for (const row of rows) {
+    await t.test(row.name, () => {
+      const { steps } = workingOf(outcome(row.figures));
+      assert.ok(steps.some((step) => step.includes(row.listed)), `${row.listed} not in:\n${steps.join("\n")}`);
+      assert.ok(!steps.some((step) => step.includes(row.notListed)), steps.join("\n"));
+    });
+  }
+});
+
 test("the summary says whether there is a result to explain", () => {
   assert.equal(workingOf(outcome("1 2 1 3 4 6 3 2 5")).summary, "Come si arriva al risultato");
   assert.equal(workingOf(outcome("1 46341 1 46343 2147437305")).summary,
@@ -114,12 +131,29 @@ test("the picture: its bars where the parts can be seen, none elsewhere", async 
              [["48/24", 2, 24, 48, false], ["24/24", 1, 24, 24, false]],
              [["72/24", 3, 24, 72, false]]] },
     { name: "more than 24 parts", figures: "1 5 1 7 29 35 7 5 12", bars: null },
+    { name: "25 parts, one more than is drawn", figures: "1 5 1 25 1 25 5 1 6", bars: null },
+    { name: "wholes of one part each", figures: "2 1 1 1 0 1 2 1 3",
+      bars: [[["2/1", 2, 1, 2, false], ["1/1", 1, 1, 1, false]], [["3/1", 3, 1, 3, false]]] },
     { name: "a fraction of more than 3 wholes", figures: "7 2 1 3 4 6 21 2 23", bars: null },
     { name: "no sum", figures: "1 46341 1 46343 2147437305", bars: null },
   ];
   for (const row of rows) {
     await t.test(row.name, () => {
       assert.deepEqual(bars(workingOf(outcome(row.figures)).picture) ?? null, row.bars);
+    });
+  }
+});
+
+test("each row of the picture has its caption: the fractions, the common denominator, the sum", async (t) => {
+  const rows = [
+    { name: "different denominators", figures: "1 2 1 3 4 6 3 2 5",
+      captions: ["Le frazioni", "Con il denominatore comune, 6", "La somma"] },
+    { name: "equal denominators", figures: "1 4 1 4 0 4 1 1 2", captions: ["Le frazioni", "La somma"] },
+  ];
+  for (const row of rows) {
+    await t.test(row.name, () => {
+      assert.deepEqual(workingOf(outcome(row.figures)).picture.map(({ caption }) => caption),
+                       row.captions);
     });
   }
 });
@@ -133,4 +167,7 @@ test("each bar says in words what it shows", () => {
   assert.deepEqual(whole.bars.map((bar) => bar.description),
                    ["una barra intera, 1 tratteggiata, perché negativa",
                     "una barra intera, nessuna colorata"]);
+  const [wholes] = workingOf(outcome("2 1 1 1 0 1 2 1 3")).picture;
+  assert.deepEqual(wholes.bars.map((bar) => bar.description),
+                   ["2 barre, intere, 2 colorate", "una barra intera, 1 colorata"]);
 });
