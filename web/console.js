@@ -31,6 +31,11 @@
     `Non \u00e8 stato possibile caricare il file ${name} del programma. ${ASK_WHOEVER_PUT_IT_THERE}`;
   const fileDamaged = (name) =>
     `Il file ${name} del programma \u00e8 incompleto o danneggiato. ${ASK_WHOEVER_PUT_IT_THERE}`;
+  const WEBASSEMBLY_REFUSED =
+    "Il browser non permette a questa pagina di eseguire WebAssembly, che serve al programma: di " +
+    "solito lo vieta una regola di sicurezza del server (la Content-Security-Policy). Avvisa chi " +
+    "ha messo la pagina sul server: la Content-Security-Policy del server deve permettere " +
+    "WebAssembly, con 'wasm-unsafe-eval' in script-src.";
   const PROGRAM_STOPPED =
     "Il programma si \u00e8 fermato per un errore inatteso. Ricarica la pagina per ricominciare.";
   // A tap: the pointer lifted within this distance and time of where it went down.
@@ -116,12 +121,30 @@
   // Why the program cannot run, in words for whoever is at the page (see the messages above).
   class PageFailure extends Error {}
 
+  // The program's two builds (the one with SIMD first), each its JavaScript and its WebAssembly
+  // in a script of its own, and the worker: the only scripts the page ever loads by itself.
+  const PROGRAMS = ["somma-frazioni", "somma-frazioni-without-simd"];
+  const SCRIPTS = [...PROGRAMS.flatMap((program) => [`${program}.js`, `${program}-wasm.js`]),
+                   "service-worker.js"];
+  // Their addresses. Under the page's policy (index.html) a browser with Trusted Types takes a
+  // script's address only from this, which makes one of nothing else; others take the name.
+  const scriptAddresses = self.trustedTypes
+    ? self.trustedTypes.createPolicy("somma-frazioni", {
+      createScriptURL(name) {
+        if (!SCRIPTS.includes(name)) {
+          throw new TypeError(`${name} is none of the page's scripts`);
+        }
+        return name;
+      },
+    })
+    : { createScriptURL: (name) => name };
+
   // Loads a script beside the page; it must define `definedName` (a script cut short by a copy that
   // stopped half way defines nothing, though it loads).
   function loadScript(name, definedName) {
     return new Promise((loaded, failed) => {
       const script = document.createElement("script");
-      script.src = name;
+      script.src = scriptAddresses.createScriptURL(name);
       script.onload = () => {
         if (self[definedName] === undefined) {
           failed(new PageFailure(fileDamaged(name)));
@@ -161,7 +184,18 @@
     if (typeof WebAssembly !== "object" || typeof WebAssembly.validate !== "function") {
       throw new PageFailure(NO_WEBASSEMBLY);
     }
-    return WebAssembly.validate(SIMD_PROBE) ? "somma-frazioni" : "somma-frazioni-without-simd";
+    return WebAssembly.validate(SIMD_PROBE) ? PROGRAMS[0] : PROGRAMS[1];
+  }
+
+  // The smallest module there is, which a browser with WebAssembly refuses to compile or to run
+  // only where a policy forbids WebAssembly (the server's Content-Security-Policy, without
+  // 'wasm-unsafe-eval': Chromium and Firefox refuse to compile it, WebKit to run it). Tried before
+  // the program, so that such a refusal is never taken for a damaged file.
+  const EMPTY_MODULE = Uint8Array.of(0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00);
+  function webAssemblyAllowed() {
+    return WebAssembly.instantiate(EMPTY_MODULE).then(() => {}, () => {
+      throw new PageFailure(WEBASSEMBLY_REFUSED);
+    });
   }
 
   // The program, loaded once the page's heading and instructions are on the screen: its
@@ -176,8 +210,9 @@
       compiledProgram = afterFirstPaint().then(() => {
         const program = programForThisBrowser();
         const wasmScript = `${program}-wasm.js`;
-        return Promise.all([loadScript(`${program}.js`, "createSommaFrazioni"),
-                            loadScript(wasmScript, "sommaFrazioniWasm")])
+        return webAssemblyAllowed()
+          .then(() => Promise.all([loadScript(`${program}.js`, "createSommaFrazioni"),
+                                   loadScript(wasmScript, "sommaFrazioniWasm")]))
           .then(() => {
             const base64 = self.sommaFrazioniWasm;
             self.sommaFrazioniWasm = undefined; // the bytes are needed this once
@@ -188,8 +223,8 @@
               throw new PageFailure(fileDamaged(wasmScript));
             }
             return WebAssembly.compile(bytes).catch((error) => {
-              // The module that this browser validates the kind of, refused: its bytes are not
-              // the program's, or the engine may not compile (a policy that turns it off).
+              // The module that this browser validates the kind of, refused where WebAssembly
+              // is allowed: its bytes are not the program's, or the engine will not compile.
               throw new PageFailure(error instanceof WebAssembly.CompileError
                 ? fileDamaged(wasmScript) : NO_WEBASSEMBLY);
             });
@@ -557,9 +592,12 @@
     manifest.href = "manifest.webmanifest";
     document.head.append(manifest);
     if ("serviceWorker" in navigator) {
-      navigator.serviceWorker.register("service-worker.js").catch(() => {
+      navigator.serviceWorker.register(scriptAddresses.createScriptURL("service-worker.js")).catch(() => {
         // Without it the page works all the same, online.
       });
     }
   }
+
+  // The scripts run: the page's line for scripts that never ran goes before it ever shows.
+  document.querySelector(".not-started")?.remove();
 })();

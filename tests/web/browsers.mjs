@@ -32,7 +32,8 @@
 //   requests()              the addresses the page asked for
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync } from "node:fs";
+import { accessSync, constants, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync }
+  from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -59,6 +60,18 @@ export function isInstalled(engine) {
 }
 
 const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
+
+// A folder in memory, where the system has one. Firefox's profile goes there: Firefox writes each
+// file that a worker keeps through to the disk before the next, and with a busy disk (a build
+// beside the tests) a worker's install took ten seconds and more.
+function inMemory() {
+  try {
+    accessSync("/dev/shm", constants.W_OK);
+    return "/dev/shm";
+  } catch {
+    return null;
+  }
+}
 
 // The addresses that the page itself knows it loaded, for engines that tell of no request:
 // itself, every resource it timed, and its scripts (Firefox times none from file://).
@@ -87,7 +100,7 @@ async function launchWithPuppeteer(engine, nodeModules) {
     close = () => chromium.close();
   } else {
     const puppeteer = createRequire(join(resolve(nodeModules), "_"))("puppeteer-core");
-    const profile = mkdtempSync(join(tmpdir(), "somma-frazioni-firefox-"));
+    const profile = mkdtempSync(join(inMemory() ?? tmpdir(), "somma-frazioni-firefox-"));
     browser = await puppeteer.launch({ browser: "firefox", executablePath: process.env.SOMMA_FIREFOX,
                                        headless: true, userDataDir: profile });
     close = async () => {

@@ -21,7 +21,7 @@
 // runs on its first device, as a window of that size. Each engine and each row in it is a test
 // of node:test; the engines one after the other, since rows with windows of 30 ms and 300 ms
 // would flake side by side.
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -31,7 +31,8 @@ import assert from "node:assert/strict";
 
 import { after, test } from "node:test";
 
-import { CHROMIUM, ENGINES, WITHOUT_WEBASSEMBLY, isInstalled, launch } from "./browsers.mjs";
+import { CHROMIUM, ENGINES, FIREFOX, WEBKIT, WITHOUT_WEBASSEMBLY, isInstalled, launch }
+  from "./browsers.mjs";
 import { WORKER, fillWorker, readWorker } from "../../cmake/web-page.mjs";
 import { serve } from "./serve.mjs";
 
@@ -43,7 +44,8 @@ const only = process.argv.find((argument) => argument.startsWith("--only="))?.sl
 // whose programs the environment names.
 const engineFilter = process.argv.find((argument) => argument.startsWith("--engine="))?.slice(9);
 const nodeModules = process.env.SOMMA_NODE_MODULES;
-const axeSource = createRequire(join(resolve(nodeModules), "_")).resolve("axe-core/axe.min.js");
+const axeSource = readFileSync(createRequire(join(resolve(nodeModules), "_"))
+  .resolve("axe-core/axe.min.js"), "utf8");
 
 // The worker's source, which a row fills in for a new version of the page.
 const WORKER_SOURCE = new URL(`../../web/${WORKER}`, import.meta.url);
@@ -85,28 +87,47 @@ const DESKTOP_ZOOMED = { ...DESKTOP, name: "desktop at 200%", width: 640, height
 // names the program's WebAssembly that the page must load there (`program`).
 const RUNNING_ENGINES = ENGINES.filter((engine) => engine.program !== null);
 
+// Each engine once, where what differs is the engine's own (a service worker, a policy, a type).
+const EACH_ENGINE = [CHROMIUM, FIREFOX, WEBKIT];
+
 // The program's WebAssembly scripts, each loaded by some engine.
 const PROGRAM_WASM_SCRIPTS = [...new Set(RUNNING_ENGINES.map((engine) => engine.program))];
 const FILE_NOT_LOADED = /Non è stato possibile caricare il file (\S+) del programma\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server/;
 const FILE_DAMAGED = /Il file (\S+) del programma è incompleto o danneggiato\. Ricarica la pagina/;
 const NO_WEBASSEMBLY = /Questo browser non esegue WebAssembly, che serve al programma: forse è disattivato/;
+const WEBASSEMBLY_REFUSED = /Il browser non permette a questa pagina di eseguire WebAssembly, che serve al programma: di solito lo vieta una regola di sicurezza del server \(la Content-Security-Policy\)\. Avvisa chi ha messo la pagina sul server: la Content-Security-Policy del server deve permettere WebAssembly, con 'wasm-unsafe-eval' in script-src\./;
+const SCRIPTS_NEVER_RAN = /La pagina non è partita: il browser non ha eseguito i suoi script\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server: il server deve dare ai file \.js il tipo text\/javascript e permettere gli script della pagina\./;
 const PROGRAM_STOPPED = "Il programma si è fermato per un errore inatteso. Ricarica la pagina per ricominciare.";
 
 const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
 
+// Another site's page, in a folder beside the page's, and what it shows.
+const OTHER_PAGE = "<!DOCTYPE html><html lang=\"it\"><title>Orario</title><link rel=\"icon\" href=\"data:,\">" +
+  "<h1>Orario delle lezioni</h1></html>";
+const OTHER_PAGE_SHOWS = "Orario delle lezioni";
+
+// The program's WebAssembly script that `engine` never loads (the worker alone asks for it).
+const unusedProgram = (engine) => PROGRAM_WASM_SCRIPTS.find((name) => name !== engine.program);
+
 // A pupil at the page: what it shows, and the browser's own ways of typing and touching.
+// `open(url)` opens a new tab at an address (the page's, without one).
 class Pupil {
-  constructor(tab, reopen) {
+  constructor(tab, open) {
     this.tab = tab;
     this.chromium = tab.chromium; // the puppeteer page and its CDP session, in Chromium alone
-    this.reopenTab = reopen;
+    this.open = open;
   }
 
   // The page closed, and a moment later opened again in a new tab, as a pupil comes back to it.
   async reopen() {
     await this.tab.close();
     await sleep(STILL_WAITING_MS);
-    return new Pupil(await this.reopenTab(), this.reopenTab);
+    return new Pupil(await this.open(), this.open);
+  }
+
+  // Another address opened in a new tab of the same browser (in WebKit, in the same window).
+  async visit(url) {
+    return new Pupil(await this.open(url), this.open);
   }
 
   evaluate(fn, ...args) {
@@ -458,8 +479,34 @@ class Pupil {
     return this.tab.evaluate(async () => (await caches.keys()).sort());
   }
 
+  // Once the worker that this page registered, whose install is known to have begun, is done
+  // installing, as its own events tell: whether it keeps the page.
+  async workerInstalled() {
+    const installed = await this.tab.evaluate(async (deadlineMs) => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      const worker = registration?.installing;
+      if (!worker) {
+        return Boolean(registration?.waiting || registration?.active); // done already
+      }
+      return new Promise((done) => {
+        const check = () => {
+          if (worker.state !== "installing") {
+            done(worker.state !== "redundant");
+          }
+        };
+        worker.addEventListener("statechange", check);
+        check();
+        setTimeout(() => done("still installing"), deadlineMs);
+      });
+    }, STORAGE_DEADLINE_MS);
+    assert.notEqual(installed, "still installing", "the worker never finished installing");
+    return installed;
+  }
+
+  // axe-core evaluated through the browser's protocol, as the page's own policy refuses any
+  // script put into it.
   async axe(when) {
-    await this.chromium.page.addScriptTag({ path: axeSource });
+    await this.chromium.page.evaluate(axeSource);
     const violations = await this.tab.evaluate(async () => {
       const results = await window.axe.run(document, {
         runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] },
@@ -1233,6 +1280,62 @@ const ROWS = [
     },
   },
   {
+    name: "a folder beside the page on its server stays its own after a visit to the page",
+    ownServer: true,
+    site: { beside: { "/orario/": { "index.html": OTHER_PAGE } } },
+    engines: EACH_ENGINE,
+    devices: [DESKTOP],
+    async play(pupil, device, scheme, site) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.waitUntilKeptOffline();
+      const other = await pupil.visit(site.urlOf("/orario/"));
+      await other.waitFor((shown) => shown === OTHER_PAGE_SHOWS, "the other folder's own page");
+      // The page's own addresses are still the page, with the server gone.
+      await site.stop();
+      for (const address of [site.url, `${site.url}index.html?classe=3A`]) {
+        await (await pupil.visit(address)).waitForLastLine(PROMPT_1);
+      }
+    },
+  },
+  {
+    name: "copies of the page side by side on a server: each opens with the server gone after " +
+          "the others were visited, and one that cannot be kept leaves the others be",
+    ownServer: true,
+    site: { copies: ["/a/", "/b/", "/c/"] },
+    engines: EACH_ENGINE,
+    devices: [DESKTOP],
+    // b/: another version (a class keeps one while another moves on); c/: this version, with a
+    // file that only the worker asks for (the program this engine does not run) cut short, so
+    // that its worker fails to install.
+    prepare(site, engine) {
+      site.newVersion({ "index.html": (html) => html.replace("<h1>Somma frazioni</h1>", "<h1>Somma frazioni B</h1>") },
+                      { writeFiles: true, at: "/b/" });
+      site.edit({ [unusedProgram(engine)]: (text) => text.slice(0, 100) }, { at: "/c/" });
+    },
+    async play(pupil, device, scheme, site, engine) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.waitUntilKeptOffline();
+      const c = await pupil.visit(site.urlOf("/c/"));
+      await c.waitForLastLine(PROMPT_1);
+      const cutShort = `/c/${unusedProgram(engine)}`;
+      const deadline = Date.now() + STORAGE_DEADLINE_MS; // it keeps each file before the next
+      while (!site.served().includes(cutShort)) {
+        assert.ok(Date.now() < deadline, "the worker of c/ never asked for its files");
+        await sleep(50);
+      }
+      assert.equal(await c.workerInstalled(), false, "a worker kept a file cut short");
+      const b = await pupil.visit(site.urlOf("/b/"));
+      await b.waitForLastLine(PROMPT_1);
+      await b.waitUntilKeptOffline();
+      await site.stop();
+      for (const [at, heading] of [["/a/", "Somma frazioni"], ["/b/", "Somma frazioni B"]]) {
+        const copy = await pupil.visit(site.urlOf(at));
+        const shown = await copy.waitForLastLine(PROMPT_1);
+        assert.equal(shown.split("\n")[0], heading, `${at} shows another copy`);
+      }
+    },
+  },
+  {
     name: "from its folder: no worker tried, nothing logged",
     folder: true,
     smoke: true,
@@ -1310,6 +1413,104 @@ const ROWS = [
     },
   },
   {
+    name: "a policy of the server that forbids WebAssembly: the page says so, and what to do",
+    ownServer: true,
+    site: { headers: { "Content-Security-Policy": "default-src 'self'" } },
+    refusals: /^Content-Security-Policy: /,
+    engines: EACH_ENGINE,
+    devices: [DESKTOP],
+    async play(pupil) {
+      const shown = await pupil.waitFor((text) => WEBASSEMBLY_REFUSED.test(text), "why it cannot run");
+      assert.doesNotMatch(shown, /danneggiato|inatteso|Inserisci/);
+    },
+  },
+  {
+    name: "scripts served as plain text and refused (nosniff): the page still says what to check",
+    ownServer: true,
+    site: { types: { ".js": "text/plain; charset=utf-8" }, headers: { "X-Content-Type-Options": "nosniff" } },
+    refusals: /\(X-Content-Type-Options: nosniff\)\.$/,
+    engines: EACH_ENGINE,
+    devices: [DESKTOP],
+    async play(pupil) {
+      const shown = await pupil.waitFor((text) => SCRIPTS_NEVER_RAN.test(text), "what to check");
+      assert.doesNotMatch(shown, /Inserisci/);
+    },
+  },
+  {
+    name: "a page whose scripts run never shows the line for scripts that never ran, not for one frame",
+    smoke: true,
+    // Where a script can be run before the page's own (not WebKit's WebDriver).
+    engines: [CHROMIUM, FIREFOX],
+    devices: [DESKTOP],
+    // Before every frame until the line is gone: whether it is shown.
+    beforeLoading: () => {
+      window.notStartedShown = 0;
+      window.notStartedThere = false;
+      const look = () => {
+        const line = document.querySelector(".not-started");
+        window.notStartedThere ||= line !== null;
+        if (line && getComputedStyle(line).visibility !== "hidden") {
+          ++window.notStartedShown;
+        }
+        if (line || document.readyState === "loading") {
+          requestAnimationFrame(look);
+        }
+      };
+      requestAnimationFrame(look);
+      document.addEventListener("readystatechange", () => {
+        window.notStartedThere ||= document.querySelector(".not-started") !== null;
+      });
+    },
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      assert.deepEqual(await pupil.evaluate(() => ({
+        there: window.notStartedThere, shown: window.notStartedShown,
+        left: document.querySelector(".not-started") !== null })),
+      { there: true, shown: 0, left: false });
+    },
+  },
+  {
+    name: "the page's own policy: a script put into the page never runs",
+    smoke: true,
+    refusals: /^Content-Security-Policy: /,
+    engines: EACH_ENGINE,
+    devices: [DESKTOP],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      const ran = await pupil.evaluate(() => new Promise((done) => {
+        const ran = [];
+        window.putIntoThePage = (how) => ran.push(how);
+        const tries = {
+          "a script's text": () => {
+            const script = document.createElement("script");
+            script.textContent = "putIntoThePage(\"a script's text\")";
+            document.head.append(script);
+          },
+          "markup": () => {
+            document.body.insertAdjacentHTML("beforeend",
+              "<img src=\"icon.svg\" onload=\"putIntoThePage('markup')\" hidden>");
+          },
+          "an event's attribute": () => {
+            const target = document.createElement("span");
+            target.setAttribute("onclick", "putIntoThePage(\"an event's attribute\")");
+            document.body.append(target);
+            target.click();
+            target.remove();
+          },
+        };
+        for (const put of Object.values(tries)) {
+          try {
+            put();
+          } catch {
+            // Refused as it was put in (Trusted Types).
+          }
+        }
+        setTimeout(() => done(ran), 200);
+      }));
+      assert.deepEqual(ran, []);
+    },
+  },
+  {
     name: "WebAssembly turned off: the page says so, and what to do",
     engines: [WITHOUT_WEBASSEMBLY],
     devices: [DESKTOP],
@@ -1328,7 +1529,7 @@ const ROWS = [
       const instantiate = WebAssembly.instantiate;
       WebAssembly.instantiate = (module, imports) => {
         const failing = {};
-        for (const [space, functions] of Object.entries(imports)) {
+        for (const [space, functions] of Object.entries(imports ?? {})) {
           failing[space] = {};
           for (const [name, value] of Object.entries(functions)) {
             failing[space][name] = typeof value !== "function" ? value : (...args) => {
@@ -1355,47 +1556,68 @@ const ROWS = [
 ];
 
 // The page's folder, copied and served on a server of its own, which a row may stop and start
-// again at the same address, and where it may put a new version of the page.
-async function siteOfItsOwn() {
-  const folder = mkdtempSync(join(tmpdir(), "somma-frazioni-site-"));
-  cpSync(pageFolder, folder, { recursive: true });
-  const firstWorker = readFileSync(join(folder, WORKER));
-  let server = await serve(folder);
+// again at the same address, and where it may put a new version of the page. As a row's `site`
+// says: `copies`, the paths a copy of the page is at (the first is the one the row opens;
+// without them, one at the root); `beside`, the folders of another site on the same server, by
+// path, each as its files' texts by name; `headers` and `types`, the server's (serve.mjs).
+async function siteOfItsOwn({ copies = ["/"], beside = {}, ...options } = {}) {
+  const root = mkdtempSync(join(tmpdir(), "somma-frazioni-site-"));
+  const folders = {};
+  copies.forEach((at, i) => {
+    folders[at] = join(root, `copy-${i}`);
+    cpSync(pageFolder, folders[at], { recursive: true });
+  });
+  Object.entries(beside).forEach(([at, files], i) => {
+    folders[at] = join(root, `beside-${i}`);
+    mkdirSync(folders[at]);
+    for (const [name, text] of Object.entries(files)) {
+      writeFileSync(join(folders[at], name), text);
+    }
+  });
+  const firstWorker = readFileSync(join(folders[copies[0]], WORKER));
+  let server = await serve(folders, options);
   const port = server.port;
   const missing = [];
+  const served = [];
+  const urlOf = (at) => `http://127.0.0.1:${port}${at}`;
   return {
-    url: `http://127.0.0.1:${port}/`,
+    url: urlOf(copies[0]),
+    urlOf,
     missing: () => [...missing, ...server.missing],
+    // Every path the server has answered, by whichever browser or worker asked.
+    served: () => [...served, ...server.served],
     stop: () => server.stop(),
     start: async () => {
       missing.push(...server.missing);
-      server = await serve(folder, port);
+      served.push(...server.served);
+      server = await serve(folders, { ...options, port });
     },
-    // The worker of the version first served, back in place.
+    // The worker of the version first served, back in place (in the first copy).
     firstVersion() {
-      writeFileSync(join(folder, WORKER), firstWorker);
+      writeFileSync(join(folders[copies[0]], WORKER), firstWorker);
     },
     // A worker for another version, in which `edits` change some files: with their new hashes,
-    // and, where `writeFiles`, the files as changed (else the old files stay, half updated).
-    newVersion(edits, { writeFiles }) {
-      const workerFile = join(folder, WORKER);
+    // and, where `writeFiles`, the files as changed (else the old files stay, half updated). In
+    // the copy at `at`, the first without it.
+    newVersion(edits, { writeFiles, at = copies[0] }) {
+      const workerFile = join(folders[at], WORKER);
       const { files } = readWorker(readFileSync(workerFile, "utf8"));
       for (const [name, edit] of Object.entries(edits)) {
         const changed = edit(readFileSync(join(pageFolder, name), "utf8"));
         files[name] = createHash("sha256").update(changed).digest("hex");
         if (writeFiles) {
-          writeFileSync(join(folder, name), changed);
+          writeFileSync(join(folders[at], name), changed);
         }
       }
       const cacheVersion = `next-${createHash("sha256").update(JSON.stringify(files))
         .digest("hex").slice(0, 16)}`;
       writeFileSync(workerFile, fillWorker(readFileSync(WORKER_SOURCE, "utf8"), cacheVersion, files));
     },
-    // Files of the page changed where it is served: each removed (null) or made anew from its
-    // text (a function).
-    edit(edits) {
+    // Files of the page changed where it is served (in the copy at `at`): each removed (null) or
+    // made anew from its text (a function).
+    edit(edits, { at = copies[0] } = {}) {
       for (const [name, edit] of Object.entries(edits)) {
-        const file = join(folder, name);
+        const file = join(folders[at], name);
         if (edit === null) {
           rmSync(file);
         } else {
@@ -1405,7 +1627,7 @@ async function siteOfItsOwn() {
     },
     async remove() {
       await server.stop();
-      rmSync(folder, { recursive: true, force: true });
+      rmSync(root, { recursive: true, force: true });
     },
   };
 }
@@ -1416,11 +1638,11 @@ async function playRow(browser, row, url, base, server) {
   const { engine } = browser;
   for (const device of devicesIn(row, engine)) {
     for (const scheme of row.schemes ?? ["light"]) {
-      const site = row.ownServer ? await siteOfItsOwn() : null;
-      row.prepare?.(site);
+      const site = row.ownServer ? await siteOfItsOwn(row.site) : null;
+      row.prepare?.(site, engine);
       const address = site ? site.url : url;
       const missingBefore = server?.missing.length ?? 0;
-      const open = () => browser.open(address, { device, scheme, beforeLoading: row.beforeLoading });
+      const open = (at = address) => browser.open(at, { device, scheme, beforeLoading: row.beforeLoading });
       const where = `${device.name}${row.schemes ? `, ${scheme}` : ""}`;
       let pupil = null;
       try {
@@ -1429,7 +1651,7 @@ async function playRow(browser, row, url, base, server) {
         // Every request among the page's own files, and every one of them there. (A data: address
         // fetches nothing: Firefox draws a disclosure's triangle in a font it holds so.)
         const elsewhere = (await pupil.tab.requests())
-          .filter((request) => !request.startsWith(site ? address : base) &&
+          .filter((request) => !request.startsWith(site ? site.urlOf("/") : base) &&
                                !request.startsWith("data:"));
         assert.deepEqual(elsewhere.map((r) => r.slice(0, 100)), [],
                          "the page asked for something that is not its own");
@@ -1437,8 +1659,11 @@ async function playRow(browser, row, url, base, server) {
           const missing = site ? site.missing() : server?.missing.slice(missingBefore) ?? [];
           assert.deepEqual(missing, [], "the page asked for files that are not there");
         }
+        // Errors, but for the browser's own word of what a row has it refuse (`refusals`: a
+        // policy's, a type's; Firefox tells them as errors of the page).
         if (!row.expectsErrors) {
-          assert.deepEqual(await pupil.tab.pageErrors(), [], "errors in the page");
+          assert.deepEqual((await pupil.tab.pageErrors()).filter((error) => !row.refusals?.test(error)),
+                           [], "errors in the page");
         }
       } catch (error) {
         error.message = `${where}: ${error.message}`;
