@@ -29,9 +29,9 @@ target_link_options(somma-frazioni PRIVATE ${web_program_link_options})
 # Safari before 16.4), where the module above does not even load: the page asks the browser
 # whether it validates a few bytes of SIMD, and loads one or the other. Nothing but its search
 # differs (src/arithmetic/search_variants_wasm_scalar.cpp).
-add_arithmetic_and_dialogue(_without_simd ${search_variants_without_simd})
+add_arithmetic_and_conversation(_without_simd ${search_variants_without_simd})
 add_executable(somma-frazioni-without-simd src/dialogue/main.cpp)
-target_link_libraries(somma-frazioni-without-simd PRIVATE dialogue_without_simd console_io
+target_link_libraries(somma-frazioni-without-simd PRIVATE conversation_without_simd console
                                                           somma_warnings)
 target_link_options(somma-frazioni-without-simd PRIVATE ${web_program_link_options})
 
