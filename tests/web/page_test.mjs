@@ -56,8 +56,9 @@ const PROMPT_2 = "Inserisci il primo denominatore:";
 const PROMPT_3 = "Inserisci il secondo numeratore:";
 const PROMPT_4 = "Inserisci il secondo denominatore:";
 const RESULT = "La somma delle frazioni inserite \u00e8:";
-const NOT_A_NUMBER = "Valore non valido: serve un numero intero (per esempio 12, -3 o 0x1A).";
-const INPUT_ENDED = "Errore: input terminato prima di leggere tutti e quattro i numeri.";
+const NOT_A_NUMBER = "Valore non valido: qui serve un numero intero, senza virgola e senza barra " +
+  "(per esempio 12 o -3).";
+const INPUT_ENDED = "Errore: l'input termina prima che siano stati letti tutti e quattro i numeri.";
 // The line that follows four numbers given on one line: the other prompts, one after the other,
 // as a console shows them, and the result.
 const allAtOnce = (fraction) => `${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} ${fraction}`;
