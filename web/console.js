@@ -52,9 +52,11 @@
       }
     }
 
-    // What the program is given: its reads, its writes, its key wait.
+    // What the program is given: its reads, its writes, its key wait; and that it shows them all
+    // in one log, where a line of its standard error starts a line of its own.
     consoleFunctions() {
       return {
+        oneScreen: true,
         read: (size) => this.discipline.read(size),
         write: (stream, bytes) => this.show(textOfBytes(bytes), stream === 2 ? "error" : ""),
         showOutcome: (outcome) => this.showWorking(outcome),

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "buffered_streams.h"
+#include "shared_screen.h"
 #include "sum_outcome.h"
 
 namespace somma {
@@ -21,6 +22,11 @@ namespace somma {
 // Sets the standard streams up the way the dialogue expects them on this platform. Called once,
 // first thing in main.
 void set_up_standard_streams();
+
+// Whether standard output and standard error write to one terminal, and whether what standard
+// input reads was typed and echoed there: what a SharedScreen needs to start each line on standard
+// error at the start of a line of the screen. Asked once, after set_up_standard_streams.
+StreamsOnScreen standard_streams_on_screen();
 
 // Reads what standard input holds, up to `buffer.size()` bytes, waiting until at least one byte
 // has come or the input has ended, whatever kind of file it is (a non-blocking one included).

@@ -27,6 +27,11 @@ EM_ASYNC_JS(int, somma_read_standard_input, (char* buffer, int size), {
 EM_JS(void, somma_write_standard_stream, (int stream, const char* bytes, int size),
       { Module.sommaConsole.write(stream, HEAPU8.slice(bytes, bytes + size)); });
 
+// Whether the console shows standard output, standard error and the lines typed in one log, as
+// the page does (Module.sommaConsole.oneScreen); not under node, where the streams are the
+// process's own.
+EM_JS(int, somma_streams_on_one_screen, (), { return Module.sommaConsole.oneScreen ? 1 : 0; });
+
 // Resolves once a key has been pressed on the console, which does not show it.
 EM_ASYNC_JS(void, somma_wait_for_key, (), { await Module.sommaConsole.waitForKey(); });
 
@@ -98,6 +103,14 @@ std::error_code write_to(int stream, std::span<const char> bytes) {
 
 void set_up_standard_streams() {
     // Nothing to do: the page takes the bytes as they are, and decodes them itself.
+}
+
+StreamsOnScreen standard_streams_on_screen() {
+    // The page echoes a line sent with its line end, and one sent by Ctrl+D without.
+    if (somma_streams_on_one_screen() == 0) {
+        return {};
+    }
+    return {true, InputEcho::as_read};
 }
 
 InputRead read_standard_input(std::span<char> buffer) {

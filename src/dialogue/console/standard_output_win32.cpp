@@ -1,5 +1,8 @@
-// Standard output and standard error on Windows.
+// Standard output and standard error on Windows, and whether they show on the console.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +31,24 @@ std::error_code write_all(int fd, std::span<const char> bytes) {
     return {};
 }
 
+// Whether the C runtime's descriptor `fd` is the console, in which case `mode` is its mode.
+bool is_console(int fd, DWORD& mode) {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
+}
+
 }  // namespace
+
+StreamsOnScreen standard_streams_on_screen() {
+    // A process has one console at most: two console handles show on the same one.
+    DWORD mode = 0;
+    if (!is_console(1, mode) || !is_console(2, mode)) {
+        return {};
+    }
+    const bool echoed =
+        is_console(0, mode) && (mode & ENABLE_LINE_INPUT) != 0 && (mode & ENABLE_ECHO_INPUT) != 0;
+    return {true, echoed ? InputEcho::line_by_line : InputEcho::none};
+}
 
 void set_up_standard_streams() {
     // Nothing to do: the standard streams stay in text mode.
