@@ -72,6 +72,19 @@
     return made;
   }
 
+  // A step of the working: its words, and each formula in one piece that no line break cuts (see
+  // working.js: a formula's spaces are no-break spaces; the plain ones are where a line may break).
+  function drawStep(step) {
+    const item = element("li", "");
+    step.split(" ").forEach((piece, i) => {
+      if (i > 0) {
+        item.append(" ");
+      }
+      item.append(/[\u00a0\u202f/(]/.test(piece) ? element("span", "formula", piece) : piece);
+    });
+    return item;
+  }
+
   // The picture's rows: a caption, then each bar with its fraction beside it.
   function drawPicture(rows) {
     const figure = element("div", "working-picture");
@@ -95,6 +108,7 @@
       this.field = root.querySelector(".console-field");
       this.status = document.querySelector(".console-status");
       this.keepWorkingClosed = document.querySelector(".keep-working-closed");
+      this.boardView = document.querySelector(".board-view");
       this.run = null;
     }
 
@@ -125,7 +139,7 @@
     }
 
     // How the run's sum was found (see working.js), below its last line: a disclosure, open or
-    // not, with the steps in words and the picture where there is one.
+    // not, with the steps in words and the picture where there is one (beside them on a board).
     showWorking({ summary, steps, picture }, open) {
       const details = element("details", "working");
       details.open = open;
@@ -133,16 +147,24 @@
       // working is there to be read, step by step, when the pupil goes to it.
       details.setAttribute("aria-live", "off");
       details.append(element("summary", "working-summary", summary));
+      const body = element("div", "working-body");
       const list = element("ol", "working-steps");
-      for (const step of steps) {
-        list.append(element("li", "", step));
-      }
-      details.append(list);
+      list.append(...steps.map(drawStep));
+      body.append(list);
       if (picture) {
-        details.append(drawPicture(picture));
+        body.append(drawPicture(picture));
       }
+      details.append(body);
       this.run.append(details);
       this.keepInView();
+    }
+
+    // The page set for a whiteboard, or as it is (console.css).
+    showForTheBoard(board) {
+      document.documentElement.classList.toggle("board", board);
+      if (this.run) {
+        this.keepInView();
+      }
     }
 
     // Every working shown, opened or closed.
@@ -163,10 +185,10 @@
       });
     }
 
-    // The page's controls beside the console: a working's summary and the choice to keep them
-    // closed, and what is inside them.
+    // The page's controls beside the console: a working's summary and the choices of the header
+    // (the workings kept closed, the board), and what is inside them.
     isControl(target) {
-      return target instanceof Element && target.closest("summary, .working-choice") !== null;
+      return target instanceof Element && target.closest("summary, .choices") !== null;
     }
 
     get fieldText() {

@@ -437,27 +437,32 @@
     lastTap = null;
   });
 
-  // The choice to keep the workings closed (for a class test), remembered on this device where
-  // the browser lets the page keep anything.
-  const KEEP_WORKING_CLOSED = "somma-frazioni.nascondi-procedimento";
-  try {
-    view.keepWorkingClosed.checked = localStorage.getItem(KEEP_WORKING_CLOSED) === "s\u00ec";
-  } catch (error) {
-    // No storage (a private window, a page from a folder in some browsers): open, as at first.
-  }
-  view.keepWorkingClosed.addEventListener("change", () => {
-    const closed = view.keepWorkingClosed.checked;
-    view.openWorkings(!closed);
+  // The header's choices, each remembered on this device where the browser lets the page keep
+  // anything, and applied as it is made: the workings kept closed (for a class test), and the
+  // page set for a whiteboard.
+  function rememberedChoice(box, key, apply) {
     try {
-      if (closed) {
-        localStorage.setItem(KEEP_WORKING_CLOSED, "s\u00ec");
-      } else {
-        localStorage.removeItem(KEEP_WORKING_CLOSED);
-      }
+      box.checked = localStorage.getItem(key) === "s\u00ec";
     } catch (error) {
-      // Kept for this visit only.
+      // No storage (a private window, a page from a folder in some browsers): as at first.
     }
-  });
+    apply(box.checked);
+    box.addEventListener("change", () => {
+      apply(box.checked);
+      try {
+        if (box.checked) {
+          localStorage.setItem(key, "s\u00ec");
+        } else {
+          localStorage.removeItem(key);
+        }
+      } catch (error) {
+        // Kept for this visit only.
+      }
+    });
+  }
+  rememberedChoice(view.keepWorkingClosed, "somma-frazioni.nascondi-procedimento",
+                   (closed) => view.openWorkings(!closed));
+  rememberedChoice(view.boardView, "somma-frazioni.lavagna", (board) => view.showForTheBoard(board));
 
   // A print shows every run with its working, whatever is open on the screen.
   let closeAfterPrint = null;

@@ -147,7 +147,9 @@ class Pupil {
       return {
         open: details.open,
         summary: details.querySelector("summary").innerText.trim(),
-        steps: details.open ? Array.from(details.querySelectorAll("li"), (li) => li.innerText.trim())
+        // As it reads: a formula's no-break spaces as spaces.
+        steps: details.open ? Array.from(details.querySelectorAll("li"),
+                                         (li) => li.innerText.replace(/[\u00a0\u202f]/g, " ").trim())
           : [],
         bars: Array.from(details.querySelectorAll("svg"), (svg) => {
           const box = svg.getBoundingClientRect();
@@ -427,37 +429,47 @@ async function playSum(pupil, answers) {
 const WORKED_SUMS = [
   { answers: "1 2 1 3", result: "5/6",
     steps: ["Le frazioni: 1/2 e 1/3.",
-            "Si conta dal denominatore più grande, 3, finché un numero è divisibile sia per 2 sia " +
-            "per 3: 3, 4, 5, 6 (4 numeri provati).",
-            "Il denominatore comune è 6.",
+            "Il programma conta a partire dal denominatore più grande, 3, finché non trova un " +
+            "numero divisibile sia per 2 sia per 3: 3, 4, 5, 6 (4 numeri provati).",
+            "Sul quaderno basta provare i multipli di 3, il denominatore più grande: 3, 6.",
+            "Il denominatore comune è il minimo comune multiplo: m.c.m.(2, 3) = 6. Ogni frazione " +
+            "diventa una frazione equivalente con denominatore 6.",
             "1/2 = 3/6, perché 6 : 2 = 3 e 1 × 3 = 3.",
             "1/3 = 2/6, perché 6 : 3 = 2 e 1 × 2 = 2.",
             "La somma: 3/6 + 2/6 = (3 + 2)/6 = 5/6."],
     bars: [["1/2", 2, 1, 0], ["1/3", 3, 1, 0], ["3/6", 6, 3, 0], ["2/6", 6, 2, 0], ["5/6", 6, 5, 0]] },
   { answers: "1 4 1 4", result: "2/4",
-    includes: ["I denominatori sono uguali: il denominatore comune è 4, senza contare."],
+    includes: ["I denominatori sono uguali: il denominatore comune è 4, e non serve cercarlo né " +
+               "riscrivere le frazioni.",
+               "Ridotta ai minimi termini: 2/4 = 1/2, perché M.C.D.(2, 4) = 2, 2 : 2 = 1 e " +
+               "4 : 2 = 2. Il programma scrive la somma senza ridurla."],
     bars: [["1/4", 4, 1, 0], ["1/4", 4, 1, 0], ["2/4", 4, 2, 0]] },
   // As read: octal and hexadecimal in decimal, and no refused denominator (-4, then 08 as 0).
   { answers: "012 -4 0x1A -0x10 08", result: "-168/104",
-    includes: ["Le frazioni: 10/26 e −16/8.", "−16/8 = −208/104, perché 104 : 8 = 13 e −16 × 13 = −208."],
+    includes: ["Le frazioni: 10/26 e −16/8.",
+               "−16/8 = −208/104, perché 104 : 8 = 13 e (−16) × 13 = −208."],
     bars: [] },
   { answers: "-7 3 5 2", result: "1/6",
-    includes: ["−7/3 = −14/6, perché 6 : 3 = 2 e −7 × 2 = −14.",
+    includes: ["−7/3 = −14/6, perché 6 : 3 = 2 e (−7) × 2 = −14.",
                "La somma: −14/6 + 15/6 = (−14 + 15)/6 = 1/6."],
     bars: [["−7/3", 9, 0, 7], ["5/2", 6, 5, 0], ["−14/6", 18, 0, 14], ["15/6", 18, 15, 0],
            ["1/6", 6, 1, 0]] },
   { answers: "1 46327 1 46337", result: "92664/2146654199",
-    includes: ["Si conta dal denominatore più grande, 46337, finché un numero è divisibile sia per " +
-               "46327 sia per 46337: 46337, 46338, 46339, …, 2146654199 (2146607863 numeri provati)."],
+    includes: ["Il programma conta a partire dal denominatore più grande, 46 337, finché non " +
+               "trova un numero divisibile sia per 46 327 sia per 46 337: 46 337, 46 338, 46 339, " +
+               "…, 2 146 654 199 (2 146 607 863 numeri provati)."],
     bars: [] },
   { answers: "-2147483648 1 -2147483648 2147483647", result: "-4611686018427387904/2147483647",
-    includes: ["−2147483648/1 = −4611686016279904256/2147483647, perché 2147483647 : 1 = 2147483647 " +
-               "e −2147483648 × 2147483647 = −4611686016279904256."],
+    includes: ["−2 147 483 648/1 = −4 611 686 016 279 904 256/2 147 483 647, perché " +
+               "2 147 483 647 : 1 = 2 147 483 647 e (−2 147 483 648) × 2 147 483 647 = " +
+               "−4 611 686 016 279 904 256."],
     bars: [] },
   { answers: "1 46341 1 46343", result: null,
-    includes: ["Il conteggio si ferma a 2147483647, il numero intero più grande che il programma può " +
-               "usare (32 bit): fin lì nessun numero è divisibile per entrambi i denominatori, quindi " +
-               "non c'è un denominatore comune, né una somma."],
+    includes: ["Il conteggio si ferma a 2 147 483 647, il numero intero più grande che il " +
+               "programma può usare (32 bit): fino a quel numero nessuno è divisibile per " +
+               "entrambi i denominatori.",
+               "Il denominatore comune esiste: m.c.m.(46 341, 46 343) = 2 147 580 963, più grande " +
+               "di 2 147 483 647, e il programma non può calcolare la somma."],
     bars: [] },
 ];
 const TOO_LARGE = "Errore: il minimo comune multiplo dei denominatori supera 2147483647, il limite dei " +
@@ -468,7 +480,7 @@ function checkWorking(working, sum) {
   assert.ok(working, `no working below ${sum.answers}`);
   assert.equal(working.open, true, "the working is not open");
   assert.equal(working.summary, sum.result ? "Come si arriva al risultato"
-    : "Perché non c'è un risultato");
+    : "Perché il programma non dà il risultato");
   if (sum.steps) {
     assert.deepEqual(working.steps, sum.steps);
   }
@@ -476,9 +488,10 @@ function checkWorking(working, sum) {
     assert.ok(working.steps.includes(step), `no step ${step} in:\n${working.steps.join("\n")}`);
   }
   if (sum.result) {
-    // The sum it ends with is the program's line, to the last digit.
-    assert.ok(working.steps.at(-1).replace(/\u2212/g, "-").endsWith(` = ${sum.result}.`),
-              working.steps.at(-1));
+    // The sum is the program's line, to the last digit.
+    const added = working.steps.find((step) => step.startsWith("La somma:"));
+    assert.ok(added.replace(/\u2212/g, "-").replace(/(\d) (?=\d{3}\b)/g, "$1")
+      .endsWith(` = ${sum.result}.`), added);
   }
   assert.deepEqual(working.bars.map((bar) => [bar.label, bar.parts, bar.marked, bar.negative]),
                    sum.bars);
@@ -778,7 +791,7 @@ const ROWS = [
       assert.ok(nodes.some((n) => n.role === "log" && n.name === "Dialogo con il programma"),
                 "no log named in Italian");
       const shown = await pupil.shown();
-      assert.match(shown, /Scrivi ogni numero e premi Invio/);
+      assert.match(shown, /Scrivi un numero intero alla volta \(prima il numeratore, poi il denominatore\) e premi Invio/);
       assert.doesNotMatch(shown, /Premi un tasto/, "says it waits for a key before it does");
       for (const node of nodes) {
         assert.doesNotMatch(node.name, /\b(Terminal|input|Submit)\b/, "a name in English");
@@ -953,13 +966,14 @@ const ROWS = [
       assert.equal((await pupil.workings()).at(-1).open, false, "a tap did not close the working");
       await tapSummary();
       await pupil.expectKeyWait();
-      // Its steps as text, each bar an image named by what it shows.
+      // Its steps as text (a formula a piece of it), each bar an image named by what it shows.
       const nodes = await pupil.accessibilityNodes();
-      assert.ok(nodes.some((n) => n.role === "StaticText" &&
-                                  n.name.includes("−7/3 = −14/6, perché 6 : 3 = 2 e −7 × 2 = −14.")),
+      const texts = nodes.filter((n) => n.role === "StaticText").map((n) => n.name).join("")
+        .replace(/[\u00a0\u202f]/g, " ");
+      assert.ok(texts.includes("−7/3 = −14/6, perché 6 : 3 = 2 e (−7) × 2 = −14."),
                 "the steps are not in the accessibility tree");
       assert.ok(nodes.some((n) => n.role === "image" && n.name ===
-                                  "3 barre, ciascuna divisa in 3 parti, 7 tratteggiate, perché negative"),
+                                  "3 barre, ciascuna divisa in 3 parti, 7 barrate, perché negative"),
                 "the picture has no text alternative");
       // Printed: every working open, even one closed on the screen, and no control.
       await tapSummary();
@@ -987,7 +1001,8 @@ const ROWS = [
     async play(pupil) {
       await pupil.waitForLastLine(PROMPT_1);
       await pupil.control("D");
-      await pupil.waitForLines([`${PROMPT_1} ${INPUT_ENDED}`]);
+      // On a line of its own, after the prompt that waited.
+      await pupil.waitForLines([PROMPT_1, INPUT_ENDED]);
       await pupil.expectKeyWait();
       await pupil.press("Enter");
       await pupil.waitForLastLine(PROMPT_1);
