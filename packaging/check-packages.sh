@@ -218,7 +218,7 @@ check_linux() {
     local glibc_versions newest
     glibc_versions=$(objdump -T "$program" | grep -Eo 'GLIBC_[0-9]+(\.[0-9]+)+' | sort -u)
     [[ -n $glibc_versions ]] || fail "$program asks nothing of glibc: linked statically?"
-    newest=$(sed 's/GLIBC_//' <<<"$glibc_versions" | sort -V | tail -n 1)
+    newest=$(sort -V <<<"${glibc_versions//GLIBC_/}" | tail -n 1)
     echo "   newest glibc that $program asks for: $newest"
     [[ $(printf '%s\n%s\n' "$newest" "$newest_glibc" | sort -V | tail -n 1) == "$newest_glibc" ]] ||
         fail "$program asks for glibc $newest, newer than $newest_glibc"

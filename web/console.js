@@ -186,7 +186,7 @@
             let bytes;
             try {
               bytes = bytesOfBase64(base64);
-            } catch (error) {
+            } catch {
               throw new PageFailure(fileDamaged(wasmScript));
             }
             return WebAssembly.compile(bytes).catch((error) => {
@@ -221,7 +221,7 @@
   // the module is compiled.
   function startProgram(consoleFunctions) {
     return new Promise((started, failed) => {
-      createSommaFrazioni({
+      self.createSommaFrazioni({
         sommaConsole: consoleFunctions,
         noInitialRun: true,
         onAbort: () => showFailure(new PageFailure(PROGRAM_STOPPED)),
@@ -443,7 +443,7 @@
   function rememberedChoice(box, key, apply) {
     try {
       box.checked = localStorage.getItem(key) === "s\u00ec";
-    } catch (error) {
+    } catch {
       // No storage (a private window, a page from a folder in some browsers): as at first.
     }
     apply(box.checked);
@@ -455,7 +455,7 @@
         } else {
           localStorage.removeItem(key);
         }
-      } catch (error) {
+      } catch {
         // Kept for this visit only.
       }
     });

@@ -3,11 +3,14 @@
 // each in a fresh browser, and the median of each category's score, with the timings behind the
 // performance score.
 //
-//     cmake --workflow --preset web && npm ci --prefix bench/web &&
+//     cmake --workflow --preset web && npm ci --ignore-scripts --prefix bench/web &&
 //         node bench/web/lighthouse.mjs build/web/page
 //
 // Needs the npm packages of bench/web/package.json (Lighthouse, puppeteer-core) and Debian's
-// chromium. A measure, not a test: its figures go in the contributors' document.
+// chromium. Lighthouse's trace engine asks for two packages by the dist-tag `latest`, which moves
+// on: the lock would then no longer satisfy it, and `npm ci` would refuse to install. The
+// `overrides` of package.json hold them at the lock's versions. No package's install scripts are
+// run (--ignore-scripts): none is needed to measure. A measure, not a test: its figures go in the contributors' document.
 import lighthouse from "lighthouse";
 import { resolve } from "node:path";
 

@@ -3,7 +3,7 @@
 // memory (Linux's /proc), the JavaScript heap and the DOM nodes (Chromium's own counts), each
 // after a garbage collection.
 //
-//     cmake --workflow --preset web && npm ci --prefix bench/web &&
+//     cmake --workflow --preset web && npm ci --ignore-scripts --prefix bench/web &&
 //         node bench/web/memory.mjs build/web/page
 //
 // Needs the npm packages of bench/web/package.json (puppeteer-core) and Debian's chromium, on

@@ -11,7 +11,7 @@
 // Medians, and the ratios of the plain loop's median to each.
 //
 //     cmake --workflow --preset bench-web && cmake --workflow --preset web &&
-//         npm ci --prefix bench/web &&
+//         npm ci --ignore-scripts --prefix bench/web &&
 //         node bench/web/time_search.mjs build/bench-web build/web/page [--engine=NAME]
 //
 // NAME is an engine of tests/web/browsers.mjs (Chromium by default; "Chromium without SSE4.1",

@@ -130,7 +130,10 @@ SumOverCommonDenominator add_over(std::int32_t common_denominator, const Fractio
         scale_numerator(common_denominator, fractions.first_denominator, fractions.first_numerator);
     const std::int64_t second = scale_numerator(common_denominator, fractions.second_denominator,
                                                 fractions.second_numerator);
-    return {common_denominator, first, second, first + second};
+    return {.common_denominator = common_denominator,
+            .first_scaled_numerator = first,
+            .second_scaled_numerator = second,
+            .sum_numerator = first + second};
 }
 
 }  // namespace
@@ -163,7 +166,7 @@ int run_dialogue(InputSource& input, OutputSink& output, OutputSink& errors,
                                                   fractions.second_denominator, common_denominator);
     if (!common_denominator) {
         report(errors, kCommonDenominatorTooLargeMessage);
-        report_outcome({fractions, tested, std::nullopt});
+        report_outcome({.fractions = fractions, .candidates_tested = tested, .sum = std::nullopt});
         wait_for_key_on(errors, wait_for_key);
         return 1;
     }
@@ -179,7 +182,7 @@ int run_dialogue(InputSource& input, OutputSink& output, OutputSink& errors,
         return fail(errors, kWriteFailedMessage, output.failure(), wait_for_key);
     }
 
-    report_outcome({fractions, tested, sum});
+    report_outcome({.fractions = fractions, .candidates_tested = tested, .sum = sum});
     wait_for_key_on(errors, wait_for_key);
     return 0;
 }

@@ -43,27 +43,50 @@ std::string numbered_bytes(std::size_t count) {
     return bytes;
 }
 
-TEST(BufferedOutput, MoreThanItsBufferArrivesWholeAndInOrder) {
-    // More than the buffer holds, byte by byte and in one piece: the byte that finds the buffer
-    // full is written after it, not dropped.
-    for (const bool byte_by_byte : {true, false}) {
-        SCOPED_TRACE(byte_by_byte ? "byte by byte" : "in one piece");
-        RecordingWrite recorder;
-        BufferedOutput output(std::ref(recorder));
-        const std::string bytes = numbered_bytes(1100);
-        if (byte_by_byte) {
-            for (const char& byte : bytes) {
-                output.write(std::string_view(&byte, 1));
-            }
-        } else {
-            output.write(bytes);
-        }
-        EXPECT_LT(recorder.everything().size(), bytes.size()) << "written before the flush";
-        EXPECT_TRUE(output.flush());
-        EXPECT_EQ(recorder.everything(), bytes);
-        EXPECT_FALSE(output.failure());
-    }
+// More than the buffer holds (1024 bytes), written in pieces of these sizes.
+struct PiecesCase {
+    std::string name;
+    std::vector<std::size_t> sizes;
+};
+
+void PrintTo(const PiecesCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class BufferedOutputPieces : public testing::TestWithParam<PiecesCase> {};
+
+TEST_P(BufferedOutputPieces, MoreThanItsBufferArrivesWholeAndInOrder) {
+    const PiecesCase& c = GetParam();
+    RecordingWrite recorder;
+    BufferedOutput output(std::ref(recorder));
+    std::size_t total = 0;
+    for (const std::size_t size : c.sizes) {
+        total += size;
+    }
+    const std::string bytes = numbered_bytes(total);
+    std::string_view rest = bytes;
+    for (const std::size_t size : c.sizes) {
+        output.write(rest.substr(0, size));
+        rest.remove_prefix(size);
+    }
+    EXPECT_LT(recorder.everything().size(), bytes.size()) << "written before the flush";
+    EXPECT_TRUE(output.flush());
+    EXPECT_EQ(recorder.everything(), bytes);
+    EXPECT_FALSE(output.failure());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BufferedOutputPieces,
+    testing::Values(
+        // The byte that finds the buffer full is written after it, not dropped.
+        PiecesCase{"byte_by_byte", std::vector<std::size_t>(1100, 1)},
+        PiecesCase{"in_one_piece", {1100}},
+        // A piece that crosses the buffer's end after a short one: only what is left of the
+        // buffer is filled before it is written.
+        PiecesCase{"crossing_after_a_short_one", {1, 1100}},
+        PiecesCase{"filling_it_exactly_then_more", {1000, 24, 76}},
+        PiecesCase{"crossing_it_twice", {31, 2500}}),
+    [](const testing::TestParamInfo<PiecesCase>& c) { return c.param.name; });
 
 TEST(BufferedOutput, NothingMoreIsWrittenAfterAFailedWrite) {
     RecordingWrite recorder;

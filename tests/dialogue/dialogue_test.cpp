@@ -158,24 +158,51 @@ TEST_P(DialogueOutcome, IsReportedAfterTheLastLineAndBeforeTheKeyWait) {
 constexpr std::int32_t kMost = 2147483647;
 constexpr std::int32_t kLeast = -kMost - 1;
 
+// Every field by its name: the two scaled numerators are told apart only by where they stand.
+SumOutcome outcome_of(FractionsRead fractions, std::int32_t candidates_tested,
+                      std::optional<SumOverCommonDenominator> sum) {
+    return {.fractions = fractions, .candidates_tested = candidates_tested, .sum = sum};
+}
+
+FractionsRead fractions_read(std::int32_t first_numerator, std::int32_t first_denominator,
+                             std::int32_t second_numerator, std::int32_t second_denominator) {
+    return {.first_numerator = first_numerator,
+            .first_denominator = first_denominator,
+            .second_numerator = second_numerator,
+            .second_denominator = second_denominator};
+}
+
+SumOverCommonDenominator over(std::int32_t common_denominator, std::int64_t first_scaled_numerator,
+                              std::int64_t second_scaled_numerator, std::int64_t sum_numerator) {
+    return {.common_denominator = common_denominator,
+            .first_scaled_numerator = first_scaled_numerator,
+            .second_scaled_numerator = second_scaled_numerator,
+            .sum_numerator = sum_numerator};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, DialogueOutcome,
     testing::Values(OutcomeCase{"counted_from_the_larger", "1 2 1 3\n",
-                                SumOutcome{{1, 2, 1, 3}, 4, {{6, 3, 2, 5}}}},
+                                outcome_of(fractions_read(1, 2, 1, 3), 4, over(6, 3, 2, 5))},
                     OutcomeCase{"equal_denominators_need_no_count", "1 4 1 4\n",
-                                SumOutcome{{1, 4, 1, 4}, 0, {{4, 1, 1, 2}}}},
+                                outcome_of(fractions_read(1, 4, 1, 4), 0, over(4, 1, 1, 2))},
                     OutcomeCase{"one_divides_the_other", "1 2 1 4\n",
-                                SumOutcome{{1, 2, 1, 4}, 1, {{4, 2, 1, 3}}}},
+                                outcome_of(fractions_read(1, 2, 1, 4), 1, over(4, 2, 1, 3))},
+                    // Fractions whose four numbers all differ, and whose scaled numerators differ:
+                    // a field taken for another shows.
+                    OutcomeCase{"every_figure_its_own", "3 4 -5 6\n",
+                                outcome_of(fractions_read(3, 4, -5, 6), 7, over(12, 9, -10, -1))},
                     // The numbers as read, not as typed; a refused denominator is not among them.
-                    OutcomeCase{"octal_hexadecimal_and_a_refusal", "012 -4 0x1A -0x10 08\n",
-                                SumOutcome{{10, 26, -16, 8}, 79, {{104, 40, -208, -168}}}},
+                    OutcomeCase{
+                        "octal_hexadecimal_and_a_refusal", "012 -4 0x1A -0x10 08\n",
+                        outcome_of(fractions_read(10, 26, -16, 8), 79, over(104, 40, -208, -168))},
                     OutcomeCase{"beyond_53_bits", "-2147483648 1 -2147483648 2147483647\n",
-                                SumOutcome{{kLeast, 1, kLeast, kMost},
-                                           1,
-                                           {{kMost, std::int64_t{kLeast} * kMost, kLeast,
-                                             std::int64_t{kLeast} * kMost + kLeast}}}},
+                                outcome_of(fractions_read(kLeast, 1, kLeast, kMost), 1,
+                                           over(kMost, std::int64_t{kLeast} * kMost, kLeast,
+                                                std::int64_t{kLeast} * kMost + kLeast))},
                     OutcomeCase{"common_denominator_too_large", "1 46341 1 46343\n",
-                                SumOutcome{{1, 46341, 1, 46343}, kMost - 46343 + 1, std::nullopt}},
+                                outcome_of(fractions_read(1, 46341, 1, 46343), kMost - 46343 + 1,
+                                           std::nullopt)},
                     OutcomeCase{"input_ended", "1 2 1\n", std::nullopt}),
     [](const testing::TestParamInfo<OutcomeCase>& c) { return c.param.name; });
 

@@ -25,7 +25,7 @@ import unittest
 # The shared test support, in tests/support; nothing of it is left behind in the tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
-from support.program import program_command, read_until, started  # noqa: E402
+from support.program import feed, program_command, read_until, started  # noqa: E402
 
 PROGRAM = program_command()
 ON_WINDOWS = os.environ.get("SOMMA_FRAZIONI_PLATFORM") == "windows"
@@ -128,6 +128,9 @@ class Sums(unittest.TestCase):
         # A search long enough for the processor's fastest variant (a denominator of 64 or
         # more): one it cannot run dies of an illegal instruction.
         (b"1 100 1 7\n", P1 + P2 + P3 + P4, "107/700"),
+        # And one that the variant takes through many whole iterations of its lanes, not only
+        # its first and last (998002 candidates, where 1 100 1 7 tests 601).
+        (b"1 1000 1 999\n", P1 + P2 + P3 + P4, "1999/999000"),
         # Sums beyond 32 bits are exact.
         (b"2147483647 1 1 2\n", P1 + P2 + P3 + P4, "4294967295/2"),
         (b"-2147483648 1 -2147483648 2147483647\n", P1 + P2 + P3 + P4,
@@ -157,8 +160,7 @@ class Sums(unittest.TestCase):
         # the result before it writes anything more.
         with started(stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                      start_new_session=True) as process:
-            process.stdin.write(b"1 2 1 000000000000003")
-            process.stdin.flush()
+            feed(process.stdin, b"1 2 1 000000000000003", close=False)
             expected = P1 + P2 + P3 + P4 + result_line("5/6")
             shown, = read_until([process.stdout], 10, size=len(expected))
             self.assertEqual(shown, expected)
@@ -183,6 +185,8 @@ class UnreadableInput(unittest.TestCase):
         # The rest of the bad line goes with it, numbers included.
         (b"1 2 one 7 7\n1\n3\n", P1 + P2 + P3 + P3 + P4, 1),
         (b"\x00\n\xe8\n1 2 1 3\n", P1 + P1 + P1 + P2 + P3 + P4, 2),
+        # A control byte is something typed, not the end of the input.
+        (b"\x01\n1 2 1 3\n", P1 + P1 + P2 + P3 + P4, 1),
         # A byte-order mark is only skipped at the very start, and only whole.
         (b"1\n" + BYTE_ORDER_MARK + b"2\n2 1 3\n", P1 + P2 + P2 + P3 + P4, 1),
         (BYTE_ORDER_MARK + BYTE_ORDER_MARK + b"1\n1 2 1 3\n", P1 + P1 + P2 + P3 + P4, 1),
@@ -473,8 +477,7 @@ class UnusualStandardOutput(unittest.TestCase):
         with started(stdin=subprocess.PIPE, stdout=write_end, stderr=subprocess.PIPE,
                      start_new_session=True) as process:
             os.close(write_end)
-            process.stdin.write(b"1 2 1 3\n")
-            process.stdin.close()
+            feed(process.stdin, b"1 2 1 3\n")
             time.sleep(0.3)  # the reader is slow: the program meets a full pipe
             with open(read_end, "rb", buffering=0) as reader:
                 shown, = read_until([reader], TIMEOUT_SECONDS)  # to the end

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "memory_streams.h"
@@ -127,6 +128,28 @@ INSTANTIATE_TEST_SUITE_P(
                              ReadOutcome::not_a_number, kUntouched,
                              "\xA0"
                              "5"}));
+
+// Every byte that can neither begin a number nor be skipped as white space, control bytes and
+// bytes above 0x7F included, is something else: no number, and not the end of the input (which
+// the reader stands for with a value of its own, beside the 256 of a byte). It is left for the
+// next read, with whatever follows it.
+TEST(ReadWholeNumberNoNumber, EveryOtherByteIsNoNumberAndNotTheEnd) {
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+        const auto c = static_cast<char>(byte);
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-' ||
+            std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "byte " << byte);
+        const std::string text = std::string(1, c) + "5";
+        MemoryInput input(text);
+        MemoryOutput prompts;
+        std::int32_t value = kUntouched;
+        EXPECT_EQ(read_whole_number(input, prompts, value), ReadOutcome::not_a_number);
+        EXPECT_EQ(value, kUntouched);
+        EXPECT_EQ(input.rest(), text);
+    }
+}
 
 TEST(ReadWholeNumberFlushing, FlushesPendingOutputBeforeReading) {
     MemoryOutput prompts;

@@ -36,7 +36,32 @@ def started(command=None, **popen_arguments):
         process.wait()
         for stream in (process.stdin, process.stdout, process.stderr):
             if stream is not None:
-                stream.close()
+                close_tolerating_a_gone_reader(stream)
+
+
+def feed(stream, data: bytes, close: bool = True) -> None:
+    """Writes `data` to `stream`, a program's standard input, at once, and closes it unless told
+    not to, as a user's pipe would. A program may end before it has read all of it (on an injected
+    fault, or because it stops at an early error), and then the pipe has no reader: writing to it
+    fails, then or when the buffered bytes leave at the close. That is no failure of the test,
+    which judges what the program did with what it read. Nothing is read meanwhile, so `data` must
+    fit in a pipe (64 KiB on Linux)."""
+    try:
+        stream.write(data)
+        stream.flush()
+    except BrokenPipeError:
+        pass
+    if close:
+        close_tolerating_a_gone_reader(stream)
+
+
+def close_tolerating_a_gone_reader(stream) -> None:
+    """Closes `stream`; bytes still buffered for a reader that has gone are dropped (the file is
+    closed all the same)."""
+    try:
+        stream.close()
+    except BrokenPipeError:
+        pass
 
 
 def read_until(files, seconds: float, size: int | None = None, until=None,

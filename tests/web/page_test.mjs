@@ -29,7 +29,7 @@ import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import assert from "node:assert/strict";
 
-import { after, before, test } from "node:test";
+import { after, test } from "node:test";
 
 import { CHROMIUM, ENGINES, WITHOUT_WEBASSEMBLY, isInstalled, launch } from "./browsers.mjs";
 import { WORKER, fillWorker, readWorker } from "../../cmake/web-page.mjs";

@@ -38,7 +38,7 @@ import unittest
 # The shared test support, in tests/support; nothing of it is left behind in the tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2]))
-from support.program import program_path, read_until, started  # noqa: E402
+from support.program import feed, program_path, read_until, started  # noqa: E402
 from support.terminal import is_raw, unread_bytes  # noqa: E402
 
 PROGRAM = program_path()  # traced by strace itself: no runner
@@ -60,6 +60,9 @@ WARNING = DOCUMENTED[3]
 # What is retried, and must change nothing: an interruption, and no data or room yet (which some
 # systems also give where poll cannot get memory for a moment).
 RETRIED = ("EINTR", "EAGAIN")
+# The call that waits for data or room once a read or a write has found none (EAGAIN): a call
+# that only such a fault brings about, and so is faulted after it.
+WAIT_AFTER_EAGAIN = "poll"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -78,17 +81,31 @@ class Fault:
     call: Call
     error: str | None = None  # an errno's name
     value: int | None = None  # or a value returned in place of the call
+    # A fault injected first, which brings `call` about (the wait for room after an EAGAIN): a
+    # call of another name, since strace takes one injection a name.
+    first: "Fault | None" = None
+
+    def injections(self):
+        how = f"error={self.error}" if self.error else f"retval={self.value}"
+        own = [f"{self.call.name}:{how}:when={self.call.occurrence}"]
+        return (self.first.injections() if self.first else []) + own
 
     def strace_options(self):
-        how = f"error={self.error}" if self.error else f"retval={self.value}"
-        name = self.call.name
-        return ["-e", f"trace={name}", "-e", f"inject={name}:{how}:when={self.call.occurrence}"]
+        """Traces the calls it injects into, and the waits that a retried fault brings about."""
+        traced = {self.call.name} | ({self.first.call.name} if self.first else set())
+        if self.error == "EAGAIN":
+            traced.add(WAIT_AFTER_EAGAIN)
+        options = ["-e", "trace=" + ",".join(sorted(traced))]
+        for injection in self.injections():
+            options += ["-e", f"inject={injection}"]
+        return options
 
     def __str__(self):
         what = self.error or f"returning {self.value}"
-        return (f"{self.call.name}({self.call.fd if self.call.fd is not None else ''}"
-                f"{' ' + self.call.detail if self.call.detail else ''}) "
-                f"#{self.call.occurrence}: {what}")
+        own = (f"{self.call.name}({self.call.fd if self.call.fd is not None else ''}"
+               f"{' ' + self.call.detail if self.call.detail else ''}) "
+               f"#{self.call.occurrence}: {what}")
+        return f"{self.first}, then {own}" if self.first else own
 
 
 @dataclasses.dataclass
@@ -134,11 +151,7 @@ class PipedNumbers(Situation):
                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                      start_new_session=True) as process:
             deadline = time.monotonic() + DEADLINE_SECONDS
-            try:
-                process.stdin.write(self.stdin_data)
-            except BrokenPipeError:
-                pass
-            process.stdin.close()
+            feed(process.stdin, self.stdin_data)
             out, err = read_until([process.stdout, process.stderr], DEADLINE_SECONDS)
             return Outcome(finish(process, deadline), out, err)
 
@@ -283,6 +296,27 @@ def faults_for(call: Call, situation: Situation):
              if isinstance(what, int) and where(call, kind)])
 
 
+def calls_brought_about(trace, fault: Fault):
+    """The wait that the retried `fault` brought about in its traced run: the first call of
+    WAIT_AFTER_EAGAIN after the injected one, with its occurrence since the process began, as
+    strace counts it; none when the fault brings no wait about."""
+    if fault.error != "EAGAIN" or fault.call.name == WAIT_AFTER_EAGAIN:
+        return []
+    waits = 0
+    injected = False
+    for line in trace.splitlines():
+        match = CALL.match(line)
+        if not match:
+            continue
+        if match["name"] == WAIT_AFTER_EAGAIN:
+            waits += 1
+            if injected:
+                fd = re.match(r"\[\{fd=(\d+)", match["arguments"])
+                return [Call(WAIT_AFTER_EAGAIN, waits, int(fd[1]) if fd else None, "")]
+        injected = injected or "(INJECTED)" in line
+    return []
+
+
 def documented_lines(stderr):
     return [line for line in stderr.splitlines(keepends=True)
             if line.rstrip(b"\n").startswith(DOCUMENTED)]
@@ -346,9 +380,10 @@ def a_retried_call_changes_nothing(run: Run):
 
 
 def standard_errors_own_failure_is_no_success(run: Run):
-    # All that can be asked when standard error itself fails: no hang, and no success.
+    # All that can be asked when standard error itself fails (a write, or the wait for room to
+    # write): no hang, and no success.
     call = run.fault.call
-    if call.name != "write" or call.fd != 2:
+    if call.name not in ("write", WAIT_AFTER_EAGAIN) or call.fd != 2:
         return None
     return ACCEPTED if run.outcome.status != 0 else "status 0 after standard error failed"
 
@@ -431,14 +466,23 @@ class FaultInjection(unittest.TestCase):
                 trace_file = os.path.join(folder, str(number))
                 outcome = situation.run(["-qq", "-o", trace_file, *fault.strace_options()])
                 with open(trace_file) as trace:
-                    return outcome, "(INJECTED)" in trace.read()
+                    return outcome, trace.read()
 
             with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
                 results = list(pool.map(run_with, enumerate(faults)))
+                # Then the calls that only a fault brings about (the wait after an EAGAIN), each
+                # faulted after the fault that brings it.
+                second_faults = [Fault(wait, second.error, second.value, first=fault)
+                                 for fault, (_, trace) in zip(faults, results)
+                                 for wait in calls_brought_about(trace, fault)
+                                 for second in faults_for(wait, situation)]
+                results += pool.map(run_with, enumerate(second_faults, start=len(faults)))
+        faults += second_faults
         broken = []
-        for fault, (outcome, injected) in zip(faults, results):
+        for fault, (outcome, trace) in zip(faults, results):
             # Every run is the traced run up to its fault: a call that never came would mean a
             # run that took another way, and a fault not tried.
+            injected = trace.count("(INJECTED)") == len(fault.injections())
             complaint = None if injected else "the call was never made"
             complaint = complaint or judge(situation, clean, fault, outcome)
             if complaint:
@@ -447,8 +491,10 @@ class FaultInjection(unittest.TestCase):
         self.assertEqual(broken, [], f"{situation.name}: {len(faults)} faults injected into "
                                      f"{len(calls)} calls")
         # The figures of docs/figures.md, measured again by each run of the suite.
-        print(f"\n{situation.name}: {len(calls)} calls after main, {len(faults)} runs, each with "
-              f"one fault", file=sys.stderr)
+        print(f"\n{situation.name}: {len(calls)} calls after main, "
+              f"{len(faults) - len(second_faults)} runs each with one fault, and "
+              f"{len(second_faults)} with a second one on the wait that the first brings about",
+              file=sys.stderr)
 
     def test_numbers_from_a_pipe(self):
         self.check_situation(PipedNumbers())

@@ -13,6 +13,7 @@ SOMMA_FRAZIONI_SANITIZED says that it was built with the sanitizers.
 import contextlib
 import ctypes
 import errno
+import itertools
 import json
 import os
 import pathlib
@@ -29,13 +30,17 @@ import pty
 # The shared test support, in tests/support; nothing of it is left behind in the tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2]))
-from support.program import program_command, read_until, started  # noqa: E402
+from support.program import feed, program_command, read_until, started  # noqa: E402
 from support.terminal import echoed_on, is_raw, make_controlling, unread_bytes  # noqa: E402
 
 RESULT_LINE = b"La somma delle frazioni inserite \xe8: 5/6\n"
 DEADLINE_SECONDS = 10
 # How long a program that should be waiting is watched for not ending.
 STILL_WAITING_SECONDS = 0.5
+# How long the program waits for the rest of a key after its first byte, and how long the test
+# leaves between the two: well within it.
+REST_OF_KEY_SECONDS = 0.1
+REST_OF_KEY_GAP_SECONDS = 0.03
 
 
 class TerminalSession:
@@ -96,8 +101,7 @@ class TerminalSession:
             preexec_fn=take_terminal,
         ))
         if stdin == subprocess.PIPE:
-            self.process.stdin.write(b"1 2 1 3\n")
-            self.process.stdin.close()
+            feed(self.process.stdin, b"1 2 1 3\n")
 
     def terminal_is_raw(self):
         return is_raw(self.slave)
@@ -243,18 +247,37 @@ class KeyWait(unittest.TestCase):
                 session.assert_terminal_as_before()
 
     def test_a_key_whose_bytes_arrive_apart_is_one_key(self):
-        # A slow link: the escape byte of an arrow key, then the rest of it a moment later.
-        with TerminalSession(self) as session:
-            session.start()
-            session.wait_until_waiting_for_key()
-            session.type(b"\x1b")
-            time.sleep(0.05)
-            session.type(b"[A")
-            status, _, _ = session.finish()
-            self.assertEqual(status, 0)
-            self.assertEqual(session.unread_keys(), 0, "part of the key was left unread")
-            self.assertEqual(session.echoed(), b"")
-            session.assert_terminal_as_before()
+        # A slow link: the escape byte of an arrow key, then the rest of it a moment later; and
+        # Escape alone, whose rest never comes. Both with a signal descriptor to wake the wait,
+        # and with none to spare (ulimit -n 4), where the wait looks at the signals between
+        # short sleeps while it waits for the rest.
+        limits = {"a signal descriptor": None}
+        if not os.environ.get("SOMMA_FRAZIONI_SANITIZED"):
+            limits["no descriptor to spare"] = 4  # see test_waits_with_no_descriptor_to_spare
+        keys = {"up arrow": (b"\x1b", b"[A"), "escape alone": (b"\x1b", b"")}
+        for (limit_name, file_limit), (key_name, (first, rest)) in itertools.product(
+                limits.items(), keys.items()):
+            with self.subTest(limit=limit_name, key=key_name), TerminalSession(self) as session:
+                session.start(file_limit=file_limit)
+                session.wait_until_waiting_for_key()
+                typed = time.monotonic()
+                session.type(first)
+                if rest:
+                    time.sleep(REST_OF_KEY_GAP_SECONDS)
+                    session.type(rest)
+                    late = time.monotonic() - typed >= REST_OF_KEY_SECONDS
+                    if late:
+                        # The rest came after the window had shut, so that Escape was a key of
+                        # its own, and the rest is the shell's: the machine was too busy for
+                        # this test to tell anything.
+                        self.skipTest("the rest of the key came too late to be part of it")
+                status, output, errors = session.finish()
+                self.assertEqual(status, 0)
+                self.assertTrue(output.endswith(RESULT_LINE))
+                self.assertEqual(errors, b"")
+                self.assertEqual(session.unread_keys(), 0, "part of the key was left unread")
+                self.assertEqual(session.echoed(), b"")
+                session.assert_terminal_as_before()
 
     def test_key_typed_ahead_counts(self):
         # Typed before the wait began (echo off, so the test sees no echo of its own typing).
