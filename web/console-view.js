@@ -201,13 +201,15 @@
 
     // Empties the field for the next line. Taken out and put back, it also drops the browser's
     // undo history of the lines before, which Chromium would otherwise keep, a step and a text
-    // node a line, for the life of the page.
+    // node a line, for the life of the page. Focused again without scrolling: what the run shows
+    // next decides what is in view (keepInView), where WebKit would scroll to the field once the
+    // run's output has been laid out.
     emptyField() {
       const focused = this.fieldFocused;
       this.field.value = "";
       this.line.append(this.field);
       if (focused) {
-        this.field.focus();
+        this.field.focus({ preventScroll: true });
       }
     }
 
@@ -236,13 +238,20 @@
     }
 
     // The end of the console in view: its state line, or the field. Where the run ends with its
-    // working, the result above it comes first: on a small screen the working's summary goes no
-    // higher than the top, with the result's line above it (console.css's scroll margin).
+    // working, the result comes first: its line in view, with the working below it from its
+    // summary down, as much of it as fits above the state line (which stays in view,
+    // console.css); else, on a small screen, the result's line at the top.
     keepInView() {
-      (this.status.textContent ? this.status : this.line).scrollIntoView({ block: "nearest" });
       const last = this.run?.lastElementChild;
-      if (last?.classList.contains("working")) {
-        last.firstElementChild.scrollIntoView({ block: "nearest" });
+      if (!last?.classList.contains("working")) {
+        (this.status.textContent ? this.status : this.line).scrollIntoView({ block: "nearest" });
+        return;
+      }
+      const result = (last.previousElementSibling ?? last).getBoundingClientRect();
+      const summary = last.firstElementChild.getBoundingClientRect();
+      const bottom = window.innerHeight - this.status.getBoundingClientRect().height;
+      if (result.top < 0 || summary.bottom > bottom) {
+        window.scrollBy(0, result.top - parseFloat(getComputedStyle(this.log).fontSize) / 2);
       }
     }
   }

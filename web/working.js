@@ -139,15 +139,16 @@
   }
 
   // The sum of the scaled numerators over the common denominator: a negative second term is
-  // taken away, as a teacher writes it.
+  // taken away, as a teacher writes it. The two fractions added may go on two lines, after the
+  // "+", where they are long.
   function added(sum) {
     const common = sum.commonDenominator;
     const second = sum.secondScaledNumerator;
     const negative = second.startsWith("-");
     const numerators = formula(written(sum.firstScaledNumerator), negative ? "\u2212" : "+",
                                written(negative ? second.slice(1) : second));
-    return `La somma: ${chain(formula(fraction(sum.firstScaledNumerator, common), "+",
-                                      bracketed(second, fraction(second, common))),
+    return `La somma: ${chain(`${formula(fraction(sum.firstScaledNumerator, common), "+")} ` +
+                              bracketed(second, fraction(second, common)),
                               `(${numerators})/${written(common)}`,
                               fraction(sum.sumNumerator, common))}.`;
   }

@@ -17,10 +17,13 @@
 // where WebAssembly has no SIMD (as on an old lab PC, or in Safari before 16.4), and Chromium
 // with no WebAssembly at all (as where a school's policy or Lockdown Mode turns it off). A row
 // that needs Chromium's own protocol (the accessibility tree, heap counts, installability,
-// touch and device emulation, inserted text, key code 229) runs there alone; elsewhere a row
-// runs on its first device, as a window of that size. Each engine and each row in it is a test
-// of node:test; the engines one after the other, since rows with windows of 30 ms and 300 ms
-// would flake side by side.
+// touch and device emulation, inserted text, key code 229, the print to PDF) runs there alone;
+// elsewhere a row runs on its devices that are plain windows (a desktop, a board), or on its
+// first device as a window of that size. A row that needs a program from the environment
+// (`needs`: SOMMA_PDFTOTEXT, poppler's pdftotext) runs where it is named. Each engine and each
+// row in it is a test of node:test; the engines one after the other, since rows with windows of
+// 30 ms and 300 ms would flake side by side.
+import { execFileSync } from "node:child_process";
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { createRequire } from "node:module";
@@ -76,6 +79,9 @@ const TABLET_LANDSCAPE = { ...TABLET, name: "tablet, landscape", width: 1080, he
 // The desktop at 200% zoom: the same window, half as many CSS pixels across.
 const DESKTOP_ZOOMED = { ...DESKTOP, name: "desktop at 200%", width: 640, height: 400,
                          deviceScaleFactor: 2 };
+// Interactive whiteboards, at 100%.
+const BOARD = { name: "1920x1080 board", width: 1920, height: 1080 };
+const BOARD_4K = { name: "3840x2160 board", width: 3840, height: 2160 };
 
 // The engines where the program runs, and so where a dialogue's outcome can differ; every engine
 // names the program's WebAssembly that the page must load there (`program`).
@@ -779,6 +785,190 @@ const ROWS = [
     },
   },
   {
+    name: "formulas whole at 360 px: no line break in a number, a fraction, a bracket or a " +
+          "product, a formula too wide scrolled to; the line that waits in view with the result",
+    engines: RUNNING_ENGINES,
+    devices: [PHONE],
+    async play(pupil) {
+      // Each sum, the formulas of its working that must stand on one line, and whether one of
+      // them is wider than a phone's line.
+      const sums = [
+        ["-7 3 5 2", ["−7/3", "(−7) × 2", "6 : 3", "(−14 + 15)/6", "m.c.m.(3, 2)"], false],
+        ["3 4 -1 6", ["(−1) × 2", "(−2/12)", "(9 − 2)/12", "12 : 6"], false],
+        ["1 46327 1 46337", ["(46 337 + 46 327)/2 146 654 199", "2 146 654 199 : 46 327",
+                             "m.c.m.(46 327, 46 337)", "(2 146 607 863 numeri"], false],
+        ["-2147483648 1 -2147483648 2147483647",
+         ["(−2 147 483 648) × 2 147 483 647", "−4 611 686 016 279 904 256/2 147 483 647"], true],
+      ];
+      for (const [answers, formulas, tooWide] of sums) {
+        await playSum(pupil, answers);
+        await pupil.expectKeyWait();
+        const layout = await pupil.evaluate((result, wanted) => {
+          const run = document.querySelector(".run:last-child");
+          // (within a pixel: a box's edges fall between pixels)
+          const inView = (box) => box.top > -1 && box.bottom <= window.innerHeight + 1;
+          // The text of `root` as it reads, and a range over the part of it that `text` is.
+          const rangeOf = (root, text) => {
+            const nodes = [];
+            const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+            for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+              nodes.push(node);
+            }
+            const whole = nodes.map((node) => node.data).join("").replace(/[\u00a0\u202f]/g, " ");
+            const at = whole.indexOf(text);
+            if (at < 0) {
+              return null;
+            }
+            const range = document.createRange();
+            for (const [edge, offset] of [["setStart", at], ["setEnd", at + text.length]]) {
+              let left = offset;
+              const node = nodes.find((candidate) => {
+                if (left <= candidate.data.length) {
+                  return true;
+                }
+                left -= candidate.data.length;
+                return false;
+              });
+              range[edge](node, left);
+            }
+            return range;
+          };
+          const lines = (range) => new Set(Array.from(range.getClientRects())
+            .filter((box) => box.width > 0).map((box) => Math.round(box.top))).size;
+          const steps = run.querySelector(".working-steps");
+          const root = document.documentElement;
+          return {
+            // A formula not found, or cut by a line break: on more than one line.
+            cut: wanted.filter((formula) => {
+              const range = rangeOf(steps, formula);
+              return range === null || lines(range) !== 1;
+            }),
+            tooWide: steps.scrollWidth > steps.clientWidth,
+            sideways: root.scrollWidth > root.clientWidth,
+            resultInView: inView(rangeOf(run, result).getBoundingClientRect()),
+            waitInView: inView(document.querySelector(".console-status").getBoundingClientRect()),
+          };
+        }, RESULT, formulas);
+        assert.deepEqual(layout, { cut: [], tooWide, sideways: false, resultInView: true,
+                                   waitInView: true }, answers);
+        await pupil.press("KeyK");
+      }
+    },
+  },
+  {
+    name: "the board view: the console's text at 36 px on a 1920-pixel board, 72 on a 3840-pixel " +
+          "one, the working in proportion, the whole width, the picture beside the steps, one " +
+          "sum and the line that waits on one screen; remembered, and the normal view as it was",
+    engines: RUNNING_ENGINES,
+    devices: [BOARD, BOARD_4K],
+    async play(pupil, device) {
+      const sizes = () => pupil.evaluate(() => {
+        const size = (selector) => parseFloat(getComputedStyle(document.querySelector(selector))
+          .fontSize);
+        return { console: size(".console"), body: document.body.getBoundingClientRect().width };
+      });
+      await pupil.waitForLastLine(PROMPT_1);
+      const normal = await sizes();
+      assert.equal(normal.console, 18);
+      await pupil.click(".board-view");
+      // A teacher's sum, a number at a time.
+      for (const [answer, prompt] of [["3", PROMPT_2], ["4", PROMPT_3], ["1", PROMPT_4]]) {
+        await pupil.enter(answer);
+        await pupil.waitForLastLine(prompt);
+      }
+      await pupil.enter("6");
+      await pupil.expectKeyWait();
+      const board = await pupil.evaluate(() => {
+        const run = document.querySelector(".run:last-child");
+        run.scrollIntoView({ block: "start" });
+        const box = (element) => element.getBoundingClientRect();
+        const size = (element) => parseFloat(getComputedStyle(element).fontSize);
+        const steps = box(run.querySelector(".working-steps"));
+        const picture = box(run.querySelector(".working-picture"));
+        const status = box(document.querySelector(".console-status"));
+        return {
+          console: size(document.querySelector(".console")),
+          working: size(run.querySelector(".working")),
+          widthUsed: box(document.body).width / document.documentElement.clientWidth,
+          besideTheSteps: picture.left >= steps.right && picture.top < steps.bottom,
+          // (within a pixel: the block's edges fall between pixels)
+          oneScreen: box(run).top > -1 && box(run).bottom <= status.top + 1 &&
+            status.bottom <= window.innerHeight + 1,
+        };
+      });
+      const scale = device.width / BOARD.width;
+      assert.ok(board.console >= 36 * scale - 0.5, `the console at ${board.console} px`);
+      assert.ok(Math.abs(board.working / board.console - 17 / 18) < 0.01,
+                `the working at ${board.working} px`);
+      assert.ok(board.widthUsed > 0.95, `${board.widthUsed} of the width used`);
+      assert.deepEqual([board.besideTheSteps, board.oneScreen], [true, true]);
+      // Kept on this device; unticked, the page as it was.
+      await pupil.tab.reload();
+      await pupil.waitForLastLine(PROMPT_1);
+      assert.equal((await sizes()).console, board.console, "the board view was forgotten");
+      await pupil.click(".board-view");
+      assert.deepEqual(await sizes(), normal);
+    },
+  },
+  {
+    name: "a fraction or a decimal typed as one answer: the number before the slip taken, the " +
+          "slip named on a line of its own, the question asked again",
+    engines: RUNNING_ENGINES,
+    devices: [DESKTOP],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.enter("3/4");
+      await pupil.waitForLines([`${PROMPT_1} 3/4`, PROMPT_2, NOT_A_NUMBER, PROMPT_2]);
+      await pupil.enter("4");
+      await pupil.waitForLastLine(PROMPT_3);
+      await pupil.enter("1,5");
+      await pupil.waitForLines([`${PROMPT_3} 1,5`, PROMPT_4, NOT_A_NUMBER, PROMPT_4]);
+      await pupil.enter("2");
+      await pupil.waitForLines([`${PROMPT_4} 2`, `${RESULT} 5/4`]);
+    },
+  },
+  {
+    name: "printed on A4 (Chromium's PDF): each sum whole on a sheet, as many a sheet as fit",
+    devices: [DESKTOP],
+    needs: ["SOMMA_PDFTOTEXT"],
+    async play(pupil) {
+      const sums = ["1 2 1 3", "-7 3 5 2", "3 4 1 6", "1 4 1 4", "5 2 -1 2", "1 46327 1 46337",
+                    "2 3 1 6"];
+      for (const answers of sums) {
+        await playSum(pupil, answers);
+        await pupil.expectKeyWait();
+        await pupil.press("KeyK");
+      }
+      await pupil.waitForLastLine(PROMPT_1);
+      // Each sum's first and last line marked, out of the flow, to be found on the sheets.
+      await pupil.evaluate(() => document.querySelectorAll(".run").forEach((run, i) => {
+        run.style.position = "relative";
+        for (const edge of ["top", "bottom"]) {
+          const mark = document.createElement("span");
+          mark.textContent = `run${i}${edge}`;
+          Object.assign(mark.style, { position: "absolute", [edge]: "0", right: "0",
+                                      fontSize: "6px" });
+          run.append(mark);
+        }
+      }));
+      const folder = mkdtempSync(join(tmpdir(), "somma-frazioni-print-"));
+      try {
+        const printed = join(folder, "printed.pdf");
+        writeFileSync(printed, await pupil.chromium.page.pdf({ format: "A4" }));
+        const sheets = execFileSync(process.env.SOMMA_PDFTOTEXT, [printed, "-"], { encoding: "utf8" })
+          .split("\f").filter((sheet) => sheet.trim() !== "");
+        const sheetOf = (mark) => sheets.findIndex((sheet) => sheet.includes(mark));
+        for (const i of sums.keys()) {
+          assert.notEqual(sheetOf(`run${i}top`), -1, `run ${i} not printed`);
+          assert.equal(sheetOf(`run${i}top`), sheetOf(`run${i}bottom`), `${sums[i]} on two sheets`);
+        }
+        assert.ok(sheets.length < sums.length, `${sums.length} sums on ${sheets.length} sheets`);
+      } finally {
+        rmSync(folder, { recursive: true, force: true });
+      }
+    },
+  },
+  {
     name: "the page around the console: heading, instructions and state in Italian; standard " +
           "error apart by colour",
     smoke: true,
@@ -853,6 +1043,9 @@ const ROWS = [
       await playSum(pupil, "-7 3 5 2");
       await pupil.expectKeyWait();
       await pupil.axe(`${scheme}, at a working with negative parts`);
+      await pupil.click(".board-view");
+      await pupil.expectKeyWait();
+      await pupil.axe(`${scheme}, in the board view`);
     },
   },
   {
@@ -1331,9 +1524,13 @@ async function playRow(browser, row, url, base, server) {
 }
 
 // The devices a row runs on in an engine: as it says in Chromium, which emulates them; elsewhere
-// the first of them as a window of its size.
+// each that is a plain window (no phone, no touch), or else the first as a window of its size.
 function devicesIn(row, engine) {
-  return engine.kind === "chromium" ? row.devices : row.devices.slice(0, 1);
+  if (engine.kind === "chromium") {
+    return row.devices;
+  }
+  const windows = row.devices.filter((device) => !device.isMobile && !device.hasTouch);
+  return windows.length > 0 ? windows : row.devices.slice(0, 1);
 }
 
 async function firstPromptMs(browser, url) {
@@ -1357,7 +1554,8 @@ for (const engine of ENGINES) {
     continue;
   }
   const inEngine = (row) => (row.engines ?? [CHROMIUM]).includes(engine) &&
-    (only === undefined || row.name.includes(only));
+    (only === undefined || row.name.includes(only)) &&
+    (row.needs ?? []).every((name) => process.env[name]);
   const fromServer = ROWS.filter((row) => inEngine(row) && !row.folder && (row.smoke || !smokeOnly));
   const fromFolder = ROWS.filter((row) => inEngine(row) && !row.server && !row.ownServer &&
                                           (row.smoke || row.folder));

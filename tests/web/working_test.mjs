@@ -357,16 +357,21 @@ test("every claim of the working is true, checked against exact arithmetic", asy
   }
 });
 
-test("a formula is never cut: a line may break between words and before an \"=\"", async (t) => {
+test("a formula is never cut: a line may break between words, before an \"=\" and after the " +
+     "\"+\" of two fractions", async (t) => {
   // Where a line may break: at the plain spaces only. Never after an operator or before one,
-  // but for the "=" of a chain, which may start a line.
+  // but for the "=" of a chain, which may start a line, and the "+" between the fractions of the
+  // sum, which may end one.
   for (const numbers of OUTCOMES) {
     await t.test(numbers, () => {
       for (const step of workingOf(outcomeOf(numbers)).steps) {
         for (const [i] of Array.from(step.matchAll(/ /g), (match) => [match.index])) {
           const before = step.slice(Math.max(0, i - 2), i);
           const after = step.slice(i + 1, i + 3);
-          assert.ok(!/[×+−=(]$|\u00a0:$/.test(before) && !/^([×:+/)]|−\u00a0)/.test(after),
+          const fractionsAdded = step.startsWith("La somma:") && !step.slice(0, i).includes("=") &&
+            /\d\u00a0\+$/.test(step.slice(0, i)) && /^[(\d−]/.test(after);
+          assert.ok(fractionsAdded ||
+                    (!/[×+−=(]$|\u00a0:$/.test(before) && !/^([×:+/)]|−\u00a0)/.test(after)),
                     `a break inside a formula at «${step.slice(i - 10, i)}|${step.slice(i + 1, i + 10)}»`);
         }
       }
@@ -378,8 +383,8 @@ test("a formula is never cut: a line may break between words and before an \"=\"
     .flatMap((step) => step.split(" ")).map(read);
   const rows = [
     { numbers: "-7 3 5 2", whole: ["(−7) × 2", "6 : 3", "= −14/6,", "(−14 + 15)/6", "m.c.m.(3, 2)"] },
-    { numbers: "3 4 -1 6", whole: ["9/12 + (−2/12)", "(9 − 2)/12"] },
-    { numbers: "1 4 1 4", whole: ["M.C.D.(2, 4)", "1/4 + 1/4", "= 1/2,"] },
+    { numbers: "3 4 -1 6", whole: ["9/12 +", "(−2/12)", "(9 − 2)/12"] },
+    { numbers: "1 4 1 4", whole: ["M.C.D.(2, 4)", "1/4 +", "= 1/2,"] },
     { numbers: "-2147483648 1 -2147483648 2147483647",
       whole: ["−4 611 686 016 279 904 256/2 147 483 647", "(−2 147 483 648) × 2 147 483 647"] },
   ];
