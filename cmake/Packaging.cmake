@@ -204,9 +204,12 @@ else()
   install(FILES packaging/icons/${somma_desktop_id}.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
           PERMISSIONS ${somma_file_permissions} COMPONENT program)
-  foreach(size 16 22 24 32 48 64 128 256)
-    install(FILES packaging/icons/hicolor/${size}x${size}/apps/${somma_desktop_id}.png
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+  # The sizes are those that packaging/icons/make-icons.sh renders, one folder each.
+  file(GLOB somma_icon_sizes RELATIVE ${PROJECT_SOURCE_DIR}/packaging/icons/hicolor
+       ${PROJECT_SOURCE_DIR}/packaging/icons/hicolor/*)
+  foreach(size IN LISTS somma_icon_sizes)
+    install(FILES packaging/icons/hicolor/${size}/apps/${somma_desktop_id}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps
             PERMISSIONS ${somma_file_permissions} COMPONENT program)
   endforeach()
   configure_file(packaging/desktop/${somma_desktop_id}.metainfo.xml.in

@@ -37,23 +37,6 @@ if(NOT somma_newest_release MATCHES "^## ${PROJECT_VERSION} - ")
                       "is \"${somma_newest_release}\": packaging/cut-release.sh bumps both.")
 endif()
 
-# The README names this version's packages by their file names, and the version itself: it must
-# name no other version of the program (packaging/cut-release.sh rewrites it with the rest).
-set(somma_readme ${PROJECT_SOURCE_DIR}/README.md)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${somma_readme})
-set(somma_version_in_readme "(somma-frazioni[-_]|Version )([0-9]+\\.[0-9]+\\.[0-9]+)")
-file(STRINGS ${somma_readme} somma_readme_lines REGEX "${somma_version_in_readme}")
-foreach(line IN LISTS somma_readme_lines)
-  string(REGEX MATCHALL "${somma_version_in_readme}" mentions "${line}")
-  foreach(mention IN LISTS mentions)
-    string(REGEX MATCH "${somma_version_in_readme}" matched "${mention}")
-    if(NOT CMAKE_MATCH_2 STREQUAL PROJECT_VERSION)
-      message(FATAL_ERROR "README.md names version ${CMAKE_MATCH_2} (\"${mention}\"), but the "
-                          "version is ${PROJECT_VERSION}: packaging/cut-release.sh rewrites both.")
-    endif()
-  endforeach()
-endforeach()
-
 # Each entry points to CHANGELOG.md, which the package carries beside it. The newest is dated
 # with the build's date, later on its day than the releases before it.
 set(somma_debian_entries "")

@@ -11,31 +11,18 @@
 #include <system_error>
 
 #include "dialogue.h"
+#include "memory_streams.h"
 #include "whole_number_reader.h"
 
 namespace {
 
-// Reads straight from the fuzzer's buffer, so that a read past its end is caught.
-class MemoryInput : public somma::InputSource {
-public:
-    MemoryInput(const std::uint8_t* data, std::size_t size) {
-        const char* begin = reinterpret_cast<const char*>(data);
-        set_bytes(begin, begin + size);
-    }
-};
+using somma::testing_support::MemoryInput;
+using somma::testing_support::MemoryOutput;
 
-// Output kept in memory, which never fails.
-class MemoryOutput : public somma::OutputSink {
-public:
-    std::string text;
-
-    void write(std::string_view bytes) override {
-        text.append(bytes);
-    }
-    bool flush() override {
-        return true;
-    }
-};
+// The fuzzer's bytes, read straight from its buffer.
+MemoryInput input_of(const std::uint8_t* data, std::size_t size) {
+    return MemoryInput(std::string_view(reinterpret_cast<const char*>(data), size));
+}
 
 std::error_code no_key_wait() {
     return {};
@@ -76,7 +63,7 @@ void require_result_line(std::string_view output) {
 }
 
 void read_every_number(const std::uint8_t* data, std::size_t size) {
-    MemoryInput input(data, size);
+    MemoryInput input = input_of(data, size);
     MemoryOutput prompts;
     std::int32_t value = 0;
     for (;;) {
@@ -106,7 +93,7 @@ void check_outcome(const somma::SumOutcome& outcome) {
 }
 
 void run_whole_dialogue(const std::uint8_t* data, std::size_t size) {
-    MemoryInput input(data, size);
+    MemoryInput input = input_of(data, size);
     std::string output;
     somma::BufferedOutput output_sink([&output](std::span<const char> bytes) {
         output.append(bytes.data(), bytes.size());

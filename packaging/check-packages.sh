@@ -5,7 +5,7 @@
 #
 #     packaging/check-packages.sh [PRESET...]
 #
-# PRESET names a package preset, one of the workflow presets named package... (cmake
+# PRESET names a package preset, one of the workflow presets named package-... (cmake
 # --list-presets=workflow lists them); with none, every one is checked. The packages are looked
 # for in build/packages (SOMMA_PACKAGES), and what some checks read in the preset's own build
 # folder, build/PRESET (SOMMA_BUILD for build): the compiler's commands and object files, and, for
@@ -32,7 +32,9 @@ clean_up() {
 }
 trap clean_up EXIT
 
-mapfile -t all_presets < <(cmake --list-presets=workflow | sed -n 's/^  "\(package[^"]*\)".*/\1/p')
+# Every package preset by its own name: package-..., so not `package`, the older name of
+# package-linux-x86_64, which would check the same packages twice.
+mapfile -t all_presets < <(cmake --list-presets=workflow | sed -n 's/^  "\(package-[^"]*\)".*/\1/p')
 
 # A value that the build of `preset` keeps in its cache.
 cached() {
@@ -41,13 +43,17 @@ cached() {
     sed -n "s/^$name:[A-Z]*=//p" "$cache"
 }
 
-# The newest glibc that a Linux program may ask for: Ubuntu 22.04 LTS's.
-newest_glibc=2.35
+# The newest glibc that a Linux program may ask for, as the README promises: RHEL 9's and Fedora
+# 35's (Ubuntu 22.04 LTS has 2.35).
+newest_glibc=2.34
 
 # The id of the desktop entry and the AppStream metadata, the program's for ever.
 desktop_id=io.github.somma_frazioni.SommaFrazioni
 
-# The Windows installers' UpgradeCode, the program's for ever, shared by both processors.
+# The Windows installers' UpgradeCode, the program's for ever, shared by both processors. Written
+# here a second time on purpose (its home is cmake/Packaging.cmake): a pin, so that a change
+# there, which would make every installed copy a stranger to the next installer (no upgrade,
+# two entries in Apps and features), fails this check instead of going unnoticed.
 msi_upgrade_code=4639CD4E-8055-4843-9D85-9B1DE33C7EA1
 
 fail() {
@@ -172,7 +178,7 @@ check_linux() {
     # The desktop: the menu entry, the icon at every size, the AppStream metadata, in both
     # packages; luit for the menu's command.
     must_match "$(dpkg-deb -f "$deb" Depends)" '(^|, )luit \| x11-utils(,|$)' "the Depends of $deb"
-    local share
+    local share icon
     for share in "$unpacked/deb/usr/share" "$(the_one "$unpacked/tgz/somma-frazioni-*/share")"; do
         desktop-file-validate "$share/applications/$desktop_id.desktop"
         appstreamcli validate --no-net "$share/metainfo/$desktop_id.metainfo.xml" >"$work/appstream.log" ||
@@ -181,9 +187,10 @@ check_linux() {
             cat "$work/appstream.log" >&2
             fail "appstreamcli warns of the metainfo in $share"
         fi
-        for size in 16 22 24 32 48 64 128 256; do
-            [[ -f $share/icons/hicolor/${size}x$size/apps/$desktop_id.png ]] ||
-                fail "no ${size}x$size icon in $share"
+        # Every size that packaging/icons/make-icons.sh renders.
+        for icon in packaging/icons/hicolor/*/apps/"$desktop_id.png"; do
+            [[ -f $share/icons/${icon#packaging/icons/} ]] ||
+                fail "no ${icon#packaging/icons/} in $share"
         done
         [[ -f $share/icons/hicolor/scalable/apps/$desktop_id.svg ]] || fail "no scalable icon in $share"
     done
@@ -214,7 +221,7 @@ check_linux() {
         ((objects > 0)) || fail "no object files in $build/CMakeFiles"
     fi
 
-    # Installable where glibc is as old as Ubuntu 22.04's: no symbol of a newer one.
+    # Installable where glibc is as old as RHEL 9's: no symbol of a newer one.
     local glibc_versions newest
     glibc_versions=$(objdump -T "$program" | grep -Eo 'GLIBC_[0-9]+(\.[0-9]+)+' | sort -u)
     [[ -n $glibc_versions ]] || fail "$program asks nothing of glibc: linked statically?"
@@ -292,7 +299,7 @@ check_installer() {
     fi
     shortcut=$(msi_table "$installer" Shortcut)
     must_match "$shortcut" $'\tProgramMenuFolder\tSomma frazioni\t' "the Start-menu shortcut of $installer"
-    must_match "$shortcut" $'\t\\[SystemFolder\\]cmd\\.exe\t/d /c "title Somma frazioni & chcp 1252 >nul & "\\[INSTALLFOLDER\\]somma-frazioni\\.exe""\t' \
+    must_match "$shortcut" $'\t\\[SystemFolder\\]cmd\\.exe\t/d /c "title Somma frazioni & "\\[SystemFolder\\]chcp\\.com" 1252 >nul & "\\[INSTALLFOLDER\\]somma-frazioni\\.exe""\t' \
         "the Start-menu shortcut of $installer"
     must_match "$(msiinfo streams "$installer")" '^Icon\.' "$installer (the shortcut's icon)"
 }
@@ -310,12 +317,20 @@ check_windows() {
     for file in LICENSE.txt LEGGIMI.txt LICENZE-DI-TERZE-PARTI.txt "Somma frazioni.cmd"; do
         [[ -f $(dirname "$exe")/$file ]] || fail "$zip holds no $file"
     done
-    # The launcher opens the program in a console set to code page 1252, with cmd's line ends.
-    must_match "$(cat "$(dirname "$exe")/Somma frazioni.cmd")" $'^chcp 1252 >nul\r$' \
+    # The launcher opens the program in a console set to code page 1252, with cmd's line ends,
+    # by chcp's full path (never a chcp of the launcher's folder), and puts the code page back.
+    local launcher commands
+    launcher=$(cat "$(dirname "$exe")/Somma frazioni.cmd")
+    commands=$(grep -v '^rem ' <<<"$launcher")
+    must_match "$launcher" $'^"%SystemRoot%\\\\System32\\\\chcp\\.com" 1252 >nul\r$' "Somma frazioni.cmd"
+    must_match "$launcher" $'^if defined codepage "%SystemRoot%\\\\System32\\\\chcp\\.com" %codepage:\\.=% >nul\r$' \
         "Somma frazioni.cmd"
+    ! grep -Eq '(^|[^\\])chcp( |$)' <<<"$commands" || fail "Somma frazioni.cmd calls chcp by a bare name"
 
     # A console program that needs no DLL beyond the system's, loading at a random address (its
-    # relocations kept to move it) with its data unexecutable.
+    # relocations kept to move it) with its data unexecutable, and hardened as far as MinGW-w64
+    # goes: the stack protector and checked functions, GCC's libssp, whose guard is seeded
+    # through ADVAPI32.dll, one of the Known DLLs that every Windows loads from its own folder.
     headers=$("$processor-w64-mingw32-objdump" -p -h "$exe")
     if [[ $processor == i686 ]]; then
         must_match "$headers" '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' "$exe"
@@ -328,8 +343,10 @@ check_windows() {
     must_match "$headers" '^[[:space:]]+NX_COMPAT$' "$exe"
     must_match "$headers" '^ *[0-9]+ \.reloc ' "$exe"
     dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | sort | tr '\n' ' ')
-    [[ $dlls == "KERNEL32.dll msvcrt.dll " ]] ||
-        fail "$exe imports $dlls, more than KERNEL32.dll and msvcrt.dll"
+    [[ $dlls == "ADVAPI32.dll KERNEL32.dll msvcrt.dll " ]] ||
+        fail "$exe imports $dlls, not exactly ADVAPI32.dll, KERNEL32.dll and msvcrt.dll"
+    every_compile_has "$builds/$preset" -fstack-protector-strong
+    every_compile_has "$builds/$preset" -D_FORTIFY_SOURCE=2
     # Its icon, which Explorer, the taskbar and the shortcuts show.
     [[ $(wrestool --list --type=group_icon "$exe" | wc -l) -ge 1 ]] || fail "$exe carries no icon"
 

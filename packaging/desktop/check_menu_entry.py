@@ -12,15 +12,18 @@ afterwards, and one key must end it with status 0. Needs luit.
 """
 
 import configparser
-import fcntl
 import os
+import pathlib
 import pty
-import select
 import shlex
-import subprocess
 import sys
-import termios
 import time
+
+# The tests' shared support (tests/support): how a program is started and read.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests"))
+from support.program import read_until, started  # noqa: E402
+from support.terminal import make_controlling  # noqa: E402
 
 RESULT = "La somma delle frazioni inserite \u00e8: 5/6".encode()
 DEADLINE_SECONDS = 20
@@ -39,49 +42,40 @@ def main():
     print(f"   the menu's command, on a UTF-8 terminal: {' '.join(command)}")
 
     master, slave = pty.openpty()
-
-    def become_terminal_session():
-        os.setsid()
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
     environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8",
                        PATH=os.path.abspath(bin_folder) + os.pathsep + os.environ["PATH"])
-    process = subprocess.Popen(command, stdin=slave, stdout=slave, stderr=slave, env=environment,
-                               preexec_fn=become_terminal_session)
-    os.close(slave)
     screen = b""
 
-    def read_screen(until, seconds):
+    def read_screen(until):
         nonlocal screen
-        deadline = time.monotonic() + seconds
-        while until not in screen and time.monotonic() < deadline:
-            if select.select([master], [], [], 0.1)[0]:
-                try:
-                    screen += os.read(master, 4096)
-                except OSError:  # the terminal's other side closed
-                    break
+        screen += read_until([master], DEADLINE_SECONDS,
+                             until=lambda shown: until in screen + shown)[0]
         return until in screen
 
     try:
-        for answer, prompt in ((b"1", b"primo numeratore: "), (b"2", b"primo denominatore: "),
-                               (b"1", b"secondo numeratore: "), (b"3", b"secondo denominatore: ")):
-            if not read_screen(prompt, DEADLINE_SECONDS):
-                sys.exit(f"no prompt {prompt!r}; the screen shows {screen!r}")
-            os.write(master, answer + b"\r")
-        if not read_screen(RESULT, DEADLINE_SECONDS):
-            sys.exit(f"the result line does not show the accented letter: {screen!r}")
-        time.sleep(STILL_WAITING_SECONDS)
-        if process.poll() is not None:
-            sys.exit("the program ended before a key was pressed")
-        os.write(master, b"k")
-        status = process.wait(timeout=DEADLINE_SECONDS)
-        if status != 0:
-            sys.exit(f"the program ended with status {status}")
+        with started(command, stdin=slave, stdout=slave, stderr=slave, env=environment,
+                     start_new_session=True, preexec_fn=lambda: make_controlling(0)) as process:
+            os.close(slave)
+            slave = None
+            for answer, prompt in ((b"1", b"primo numeratore: "), (b"2", b"primo denominatore: "),
+                                   (b"1", b"secondo numeratore: "),
+                                   (b"3", b"secondo denominatore: ")):
+                if not read_screen(prompt):
+                    sys.exit(f"no prompt {prompt!r}; the screen shows {screen!r}")
+                os.write(master, answer + b"\r")
+            if not read_screen(RESULT):
+                sys.exit(f"the result line does not show the accented letter: {screen!r}")
+            time.sleep(STILL_WAITING_SECONDS)
+            if process.poll() is not None:
+                sys.exit("the program ended before a key was pressed")
+            os.write(master, b"k")
+            status = process.wait(timeout=DEADLINE_SECONDS)
+            if status != 0:
+                sys.exit(f"the program ended with status {status}")
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
         os.close(master)
+        if slave is not None:
+            os.close(slave)
     print("   the result showed è, and the window waited for a key")
 
 

@@ -195,7 +195,7 @@ def check(installer, other, descriptor, files, work):
         # at an even or an odd offset.
         text = "".join([data.decode("latin-1"), data.decode("utf-16-le", errors="ignore"),
                         data[1:].decode("utf-16-le", errors="ignore")])
-        for expected in ("cmd.exe", "chcp 1252", "title Somma frazioni",
+        for expected in ("cmd.exe", "\\chcp.com\" 1252", "title Somma frazioni",
                          "Somma frazioni\\somma-frazioni.exe"):
             require(expected in text, f"the shortcut does not say {expected!r}")
 

@@ -365,11 +365,40 @@ inline std::optional<std::int32_t> least_common_multiple_with(const SearchVarian
                           static_cast<std::uint32_t>(std::min(a, b)));
 }
 
-// Every variant this program carries, the widest instruction set first. The last one runs on
-// every processor the program itself runs on. Defined once per architecture family.
+// How many of `variants` (the widest instruction set first) a processor can ever be given: every
+// one up to the first that runs on every processor, after which none is ever tried.
+template <std::size_t kCount>
+constexpr std::size_t count_to_pick_from(const SearchVariant (&variants)[kCount]) {
+    for (std::size_t i = 0; i < kCount; ++i) {
+        if (variants[i].runs_here == runs_on_every_processor) {
+            return i + 1;
+        }
+    }
+    return kCount;
+}
+
+// The first `kPicked` of `variants`, copied: an array of their own, so that the variants after
+// them are reached from nothing the program uses.
+template <std::size_t kPicked, std::size_t kCount>
+constexpr std::array<SearchVariant, kPicked> first_variants(
+    const SearchVariant (&variants)[kCount]) {
+    std::array<SearchVariant, kPicked> first{};
+    std::copy_n(variants, kPicked, first.begin());
+    return first;
+}
+
+// Every variant of the family's table, the widest instruction set first, those that no
+// processor is ever given included (a plain baseline after a variant that every processor of
+// the target runs): for the tests and the benchmark, which compare them all. Defined once per
+// architecture family, with the table.
 std::span<const SearchVariant> search_variants();
 
-// Which variant of search_variants() this processor runs fastest: the first that it runs.
+// The variants the program picks from: search_variants() up to the first that runs on every
+// processor the program runs on, the last of them. The program reaches nothing else of the
+// table, and is linked without the rest (its sections are collected: see CMakeLists.txt).
+std::span<const SearchVariant> variants_to_pick_from();
+
+// Which variant of variants_to_pick_from() this processor runs fastest: the first that it runs.
 SearchFunction fastest_variant_here();
 
 }  // namespace somma::search

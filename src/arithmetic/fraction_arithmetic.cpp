@@ -10,12 +10,12 @@ namespace somma {
 namespace search {
 
 SearchFunction fastest_variant_here() {
-    for (const SearchVariant& variant : search_variants()) {
+    for (const SearchVariant& variant : variants_to_pick_from()) {
         if (variant.runs_here()) {
             return variant.search;
         }
     }
-    return search_variants().back().search;  // not reached: the last one runs everywhere
+    return variants_to_pick_from().back().search;  // not reached: the last one runs everywhere
 }
 
 }  // namespace search

@@ -12,10 +12,16 @@ constexpr std::size_t kLanes = 16;
 
 constexpr SearchVariant kVariants[] = {plain_lanes_variant<kLanes, LaneLayout::vector>("portable")};
 
+constexpr auto kVariantsToPickFrom = first_variants<count_to_pick_from(kVariants)>(kVariants);
+
 }  // namespace
 
 std::span<const SearchVariant> search_variants() {
     return kVariants;
+}
+
+std::span<const SearchVariant> variants_to_pick_from() {
+    return kVariantsToPickFrom;
 }
 
 }  // namespace somma::search

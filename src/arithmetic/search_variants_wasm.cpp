@@ -133,17 +133,24 @@ constexpr std::uint32_t kCandidatesPerCall =
 constexpr std::size_t kBaselineLanes = 16;
 
 // A module built with SIMD128 runs only where the engine has it (it loads nowhere else), so
-// both variants run wherever the program does.
+// SIMD128 runs wherever the program does: the plain lanes are never picked, and only the tests
+// and the benchmark have them, to compare.
 constexpr SearchVariant kVariants[] = {
     {"simd128", search_simd128, runs_on_every_processor,
      kWordBits* Simd128::kWords* kSimd128Vectors},
     plain_lanes_variant<kBaselineLanes, LaneLayout::vector>("baseline"),
 };
 
+constexpr auto kVariantsToPickFrom = first_variants<count_to_pick_from(kVariants)>(kVariants);
+
 }  // namespace
 
 std::span<const SearchVariant> search_variants() {
     return kVariants;
+}
+
+std::span<const SearchVariant> variants_to_pick_from() {
+    return kVariantsToPickFrom;
 }
 
 }  // namespace somma::search

@@ -102,15 +102,22 @@ constexpr std::size_t kBaselineLanes = 16;
 
 constexpr SearchVariant kVariants[] = {
     {"scalar", search_scalar, runs_on_every_processor, kWordBits* kScalarLanes},
-    // The native i686 baseline's way, plain C++ lanes unrolled: slower here, kept so that the
-    // benchmark can compare the two, and the tests hold both.
+    // The native i686 baseline's way, plain C++ lanes unrolled: slower here, and never picked,
+    // since the scalar kernel runs everywhere; only the tests and the benchmark have it, to
+    // compare the two.
     plain_lanes_variant<kBaselineLanes, LaneLayout::scalar>("baseline"),
 };
+
+constexpr auto kVariantsToPickFrom = first_variants<count_to_pick_from(kVariants)>(kVariants);
 
 }  // namespace
 
 std::span<const SearchVariant> search_variants() {
     return kVariants;
+}
+
+std::span<const SearchVariant> variants_to_pick_from() {
+    return kVariantsToPickFrom;
 }
 
 }  // namespace somma::search

@@ -1,7 +1,9 @@
 // The search on x86, 32-bit and 64-bit alike: kernels for AVX-512, for AVX2 and for SSE2, with
 // intrinsics, under the loop that every register variant shares (skip_iterations_in_registers);
-// and the target's own baseline in plain C++ (SSE2 on x86-64, plain i686 with no vector unit on
-// 32-bit x86, which runs on any processor that runs the rest of the program).
+// and a baseline in plain C++, which on 32-bit x86 is plain i686 with no vector unit, for any
+// processor that runs the rest of the program. On x86-64 the baseline is SSE2, which every
+// processor has: the plain one is never picked there, and only the tests and the benchmark have
+// it, to compare.
 //
 // Intrinsics, because the compiler cannot be told what they say: a variable shift by 32 or more
 // gives 0 in VPSLLVD, which is exactly a word with no multiple, where C++ leaves such a shift
@@ -280,17 +282,28 @@ bool has_sse2() {
     return __builtin_cpu_supports("sse2") != 0;
 }
 
+// Every x86-64 processor has SSE2, so there it is the baseline, and the plain one after it is
+// never picked; a 32-bit x86 may have none.
+constexpr bool kEveryProcessorHasSse2 = sizeof(void*) == 8;
+
 constexpr SearchVariant kVariants[] = {
     {"avx512", search_avx512, has_avx512, kWordBits* Avx512::kWords* kRegistersAnIteration},
     {"avx2", search_avx2, has_avx2, kWordBits* Avx2::kWords* kRegistersAnIteration},
-    {"sse2", search_sse2, has_sse2, kWordBits* Sse2::kWords* kRegistersAnIteration},
+    {"sse2", search_sse2, kEveryProcessorHasSse2 ? runs_on_every_processor : has_sse2,
+     kWordBits* Sse2::kWords* kRegistersAnIteration},
     plain_lanes_variant<kBaselineLanes, LaneLayout::scalar>("baseline"),
 };
+
+constexpr auto kVariantsToPickFrom = first_variants<count_to_pick_from(kVariants)>(kVariants);
 
 }  // namespace
 
 std::span<const SearchVariant> search_variants() {
     return kVariants;
+}
+
+std::span<const SearchVariant> variants_to_pick_from() {
+    return kVariantsToPickFrom;
 }
 
 }  // namespace somma::search

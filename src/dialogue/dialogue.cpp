@@ -104,21 +104,21 @@ void write_decimal(OutputSink& output, std::int64_t number) {
 }
 
 // Waits for the key, and says so when there is a keyboard that cannot be read.
-void wait_for_key_on(OutputSink& errors, KeyWait wait_for_key) {
+void wait_for_key_on(OutputSink& errors, const KeyWait& wait_for_key) {
     if (const std::error_code failure = wait_for_key()) {
         report(errors, kKeyWaitFailedMessage, failure);
     }
 }
 
 int fail(OutputSink& errors, std::string_view message, const std::error_code& failure,
-         KeyWait wait_for_key) {
+         const KeyWait& wait_for_key) {
     report(errors, message, failure);
     wait_for_key_on(errors, wait_for_key);
     return 1;
 }
 
 // The input stopped before four numbers: at its end, or because it could no longer be read.
-int fail_on_input(const InputSource& input, OutputSink& errors, KeyWait wait_for_key) {
+int fail_on_input(const InputSource& input, OutputSink& errors, const KeyWait& wait_for_key) {
     const std::error_code failure = input.failure();
     return fail(errors, failure ? kReadFailedMessage : kInputEndedMessage, failure, wait_for_key);
 }
@@ -139,7 +139,7 @@ SumOverCommonDenominator add_over(std::int32_t common_denominator, const Fractio
 }  // namespace
 
 int run_dialogue(InputSource& input, OutputSink& output, OutputSink& errors,
-                 const OutcomeReport& report_outcome, KeyWait wait_for_key) {
+                 const OutcomeReport& report_outcome, const KeyWait& wait_for_key) {
     FractionsRead fractions{};
     // Each question is asked only while every earlier one was answered.
     ReadOutcome outcome = ReadOutcome::number;

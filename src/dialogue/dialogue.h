@@ -1,6 +1,7 @@
 // The conversation of one run: four prompts, four whole numbers, one result line, one key.
 #pragma once
 
+#include <functional>
 #include <system_error>
 
 #include "buffered_streams.h"
@@ -9,8 +10,10 @@
 namespace somma {
 
 // Waits for the closing key press: returns the system's reason when there is a keyboard that it
-// cannot read, and nothing otherwise (a key was pressed, or there is no keyboard at all).
-using KeyWait = std::error_code (*)();
+// cannot read, and nothing otherwise (a key was pressed, or there is no keyboard at all). A
+// std::function, as each of the functions that main() hands over is (the streams' read and
+// write, the outcome report), so that a test may hand over one that keeps what it saw.
+using KeyWait = std::function<std::error_code()>;
 
 // Asks for two fractions on `output`, reading them from `input`, writes their sum over the least
 // common multiple of the denominators, hands what it found to `report_outcome` (also when the
@@ -24,6 +27,6 @@ using KeyWait = std::error_code (*)();
 // either way, so a console window opened just for the program stays open long enough to read;
 // a keyboard that cannot be read is mentioned on `errors` and changes nothing else.
 int run_dialogue(InputSource& input, OutputSink& output, OutputSink& errors,
-                 const OutcomeReport& report_outcome, KeyWait wait_for_key);
+                 const OutcomeReport& report_outcome, const KeyWait& wait_for_key);
 
 }  // namespace somma

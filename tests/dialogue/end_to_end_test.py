@@ -25,7 +25,8 @@ import unittest
 # The shared test support, in tests/support; nothing of it is left behind in the tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
-from support.program import feed, program_command, read_until, started  # noqa: E402
+from support.program import (console_parent_command, feed, program_command, read_until,  # noqa: E402
+                             started)
 
 PROGRAM = program_command()
 ON_WINDOWS = os.environ.get("SOMMA_FRAZIONI_PLATFORM") == "windows"
@@ -279,15 +280,11 @@ class Failures(unittest.TestCase):
 
     def assert_write_failed(self, completed, reason: int):
         """Failed with the line that says standard output could not be written, and why: the
-        system's words for `reason` on Linux (wine has words of its own)."""
+        words for `reason`, which the C runtime on Windows says as Linux does."""
         self.assert_failed_with_one_line(completed)
-        if ON_WINDOWS:
-            self.assertRegex(completed.stderr,
-                             rb"^Errore: impossibile scrivere sullo standard output \(.+\)\.\r?\n$")
-        else:
-            self.assertEqual(completed.stderr,
-                             b"Errore: impossibile scrivere sullo standard output ("
-                             + os.strerror(reason).encode() + b").\n")
+        self.assertEqual(completed.stderr,
+                         b"Errore: impossibile scrivere sullo standard output ("
+                         + os.strerror(reason).encode() + b")." + LINE_END)
 
     @unittest.skipIf(ON_WEB, NO_FAILING_FILES)
     def test_full_disk(self):
@@ -486,6 +483,34 @@ class UnusualStandardOutput(unittest.TestCase):
         self.assertEqual(errors, b"")
         self.assertEqual(shown, filler + P1 + P2 + P3 + P4 + result_line("5/6"))
         self.assertEqual(status, 0)
+
+
+@unittest.skipUnless(ON_WINDOWS, "Windows pipes")
+@unittest.skipUnless(console_parent_command("full-pipe"),
+                     "the tests' console parent, which makes the pipes, was not built with the "
+                     "program")
+class NonBlockingPipesOnWindows(unittest.TestCase):
+    """A pipe left non-blocking (PIPE_NOWAIT) by whoever made it, as standard output: made, and
+    read, by the tests' console parent (tests/dialogue/console/console_parent_win32.cpp)."""
+
+    def run_with_pipe(self, action: str) -> subprocess.CompletedProcess:
+        return subprocess.run(console_parent_command(action), stdin=subprocess.DEVNULL,
+                              capture_output=True, start_new_session=True,
+                              timeout=TIMEOUT_SECONDS, check=False)
+
+    def test_a_full_pipe_gets_every_byte_once_read(self):
+        # Full when the program starts, and smaller than any of its lines; read a moment later.
+        completed = self.run_with_pipe("full-pipe")
+        self.assertEqual(completed.stderr, b"")
+        self.assertEqual(completed.stdout, P1 + P2 + P3 + P4 + result_line("5/6"))
+        self.assertEqual(completed.returncode, 0)
+
+    def test_a_reader_gone(self):
+        completed = self.run_with_pipe("reader-gone")
+        self.assertEqual(completed.stderr,
+                         b"Errore: impossibile scrivere sullo standard output ("
+                         + os.strerror(errno.EPIPE).encode() + b")." + LINE_END)
+        self.assertEqual(completed.returncode, 1)
 
 
 class HostileInput(unittest.TestCase):

@@ -1,20 +1,22 @@
-// Input and output held in memory, for the tests of the reader and the conversation: input that
-// gives its text whole and never fails, and output that keeps what was written, notes what had
-// been written at the last flush, and can be made to fail as a pipe nobody reads does.
+// Input and output held in memory, for the tests of the reader and the conversation and for the
+// fuzzer: input that gives its text whole and never fails, and output that keeps what was
+// written, notes what had been written at the last flush, and can be made to fail as a pipe
+// nobody reads does.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "buffered_streams.h"
 
 namespace somma::testing_support {
 
+// Reads straight from `text`, which must outlive it (no copy), so that a sanitizer catches a read
+// past its end: the fuzzer's bytes end where its buffer does.
 class MemoryInput final : public InputSource {
 public:
-    explicit MemoryInput(std::string text) : text_(std::move(text)) {
-        set_bytes(text_.data(), text_.data() + text_.size());
+    explicit MemoryInput(std::string_view text) {
+        set_bytes(text.data(), text.data() + text.size());
     }
 
     // What has not been taken yet; takes it.
@@ -25,9 +27,6 @@ public:
         }
         return rest;
     }
-
-private:
-    std::string text_;
 };
 
 class MemoryOutput final : public OutputSink {

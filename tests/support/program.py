@@ -2,7 +2,9 @@
 
 The program comes from SOMMA_FRAZIONI (set by CTest, or by packaging/check-packages.sh).
 SOMMA_FRAZIONI_RUNNER, if set, is a command to run it with (an emulator that runs it in its own
-process, such as qemu-user, or wine's loader)."""
+process, such as qemu-user, or wine's loader). SOMMA_FRAZIONI_CONSOLE_PARENT, set for the Windows
+build's tests, is a Windows program of the tests' own that starts the program as a shell, a runner
+or a reader of its output would (tests/dialogue/console/console_parent_win32.cpp)."""
 
 import contextlib
 import os
@@ -20,6 +22,16 @@ def program_path() -> str:
 def program_command() -> list[str]:
     """The program with its runner, if there is one: what a test starts."""
     return shlex.split(os.environ.get("SOMMA_FRAZIONI_RUNNER", "")) + [program_path()]
+
+
+def console_parent_command(action: str) -> list[str] | None:
+    """The tests' Windows program that starts the program and does `action` to it (its header
+    lists them), under the runner; None where it was not built (the packages' checks)."""
+    parent = os.environ.get("SOMMA_FRAZIONI_CONSOLE_PARENT")
+    if not parent:
+        return None
+    program = "Z:" + os.path.abspath(program_path()).replace("/", "\\")  # wine's path to it
+    return shlex.split(os.environ.get("SOMMA_FRAZIONI_RUNNER", "")) + [parent, action, program]
 
 
 @contextlib.contextmanager

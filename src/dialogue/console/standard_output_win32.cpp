@@ -1,40 +1,34 @@
-// Standard output and standard error on Windows, and whether they show on the console.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
+// Standard output and standard error on Windows, whatever kind of file they are: WriteFile on
+// the descriptor's own handle, with the C runtime's text mode done here (each LF as CR LF, every
+// other byte, the 0xE8 of the result line included, unchanged). The C runtime's _write would do
+// the same, but it cannot say what went wrong: it gives up on a non-blocking pipe that is full
+// for a moment, and under wine names a reader gone and that pipe alike "Invalid argument". And
+// whether they show on the console, with what is typed on it.
 #include <io.h>
-#include <windows.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <climits>
+#include <cstdint>
 
 #include "console_io.h"
+#include "system_calls_win32.h"
 
 namespace somma {
 
 namespace {
 
-// The C runtime's own write, in text mode as the standard streams start: each LF goes out as
-// CR LF, and every other byte, the 0xE8 of the result line included, unchanged.
-std::error_code write_all(int fd, std::span<const char> bytes) {
-    while (!bytes.empty()) {
-        const auto most = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), INT_MAX));
-        const int count = ::_write(fd, bytes.data(), most);
-        if (count < 0) {
-            return {errno, std::generic_category()};
-        }
-        if (count == 0) {
-            return std::make_error_code(std::errc::io_error);
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(count));
+std::error_code write_descriptor(int fd, std::span<const char> bytes) {
+    const std::intptr_t handle = ::_get_osfhandle(fd);
+    // -1: no such descriptor; -2: one that the process was started without.
+    if (handle == -1 || handle == -2) {
+        return std::make_error_code(std::errc::bad_file_descriptor);
     }
-    return {};
+    return write_all(reinterpret_cast<HANDLE>(handle), bytes);
 }
 
 // Whether the C runtime's descriptor `fd` is the console, in which case `mode` is its mode.
 bool is_console(int fd, DWORD& mode) {
-    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
-    return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
+    const std::intptr_t handle = ::_get_osfhandle(fd);
+    return handle != -1 && handle != -2 &&
+           ::GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
 }
 
 }  // namespace
@@ -51,15 +45,16 @@ StreamsOnScreen standard_streams_on_screen() {
 }
 
 void set_up_standard_streams() {
-    // Nothing to do: the standard streams stay in text mode.
+    // Nothing to do: standard input stays in the C runtime's text mode, and the output is
+    // written in it by the program itself.
 }
 
 std::error_code write_standard_output(std::span<const char> bytes) {
-    return write_all(1, bytes);
+    return write_descriptor(1, bytes);
 }
 
 std::error_code write_standard_error(std::span<const char> bytes) {
-    return write_all(2, bytes);
+    return write_descriptor(2, bytes);
 }
 
 }  // namespace somma
