@@ -116,6 +116,7 @@
     startRun() {
       this.run = document.createElement("div");
       this.run.className = "run";
+      this.atLineStart = true;
       this.log.append(this.run);
       while (this.log.children.length > KEPT_RUNS) {
         this.log.firstElementChild.remove();
@@ -124,7 +125,9 @@
     }
 
     // Text at the end of the run's block: the program's output, its standard error ("error")
-    // or the echo of a line sent ("echo").
+    // or the echo of a line sent ("echo"). A line of standard error starts a line of its own,
+    // as on a terminal, also after a prompt that waits for its answer (3/4 typed as one: the 3
+    // taken, the next prompt meets the bar).
     show(text, kind) {
       if (text.length === 0) {
         return;
@@ -133,7 +136,8 @@
       if (kind) {
         span.className = kind;
       }
-      span.textContent = text;
+      span.textContent = kind === "error" && !this.atLineStart ? `\n${text}` : text;
+      this.atLineStart = text.endsWith("\n");
       this.run.append(span);
       this.keepInView();
     }

@@ -20,13 +20,13 @@
   const WAITING_FOR_KEY = "Premi un tasto o tocca la pagina per una nuova somma.";
   // What went wrong, when the program cannot run, and what to do about it.
   const NO_WEBASSEMBLY =
-    "Questo browser non esegue WebAssembly, che serve al programma: forse \u00e8 disattivato " +
-    "nelle impostazioni del browser, dalla modalit\u00e0 di isolamento (Lockdown Mode) di iPad " +
-    "e iPhone o dalle regole della scuola. Chiedi di riattivarlo, o apri la pagina con un " +
-    "altro browser.";
+    "Questo browser non esegue WebAssembly, che serve al programma: forse \u00e8 stato " +
+    "disattivato nelle impostazioni del browser, dalla modalit\u00e0 di isolamento (Lockdown " +
+    "Mode) di iPad e iPhone o dalle regole della scuola. Chiedi a chi gestisce il dispositivo " +
+    "(a scuola, il tecnico) di riattivarlo, oppure apri la pagina con un altro browser.";
   const ASK_WHOEVER_PUT_IT_THERE =
-    "Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server: " +
-    "forse la cartella non \u00e8 stata copiata tutta.";
+    "Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server o " +
+    "nella cartella condivisa: forse la cartella non \u00e8 stata copiata per intero.";
   const fileNotLoaded = (name) =>
     `Non \u00e8 stato possibile caricare il file ${name} del programma. ${ASK_WHOEVER_PUT_IT_THERE}`;
   const fileDamaged = (name) =>
@@ -52,11 +52,9 @@
       }
     }
 
-    // What the program is given: its reads, its writes, its key wait; and that it shows them all
-    // in one log, where a line of its standard error starts a line of its own.
+    // What the program is given: its reads, its writes, its key wait.
     consoleFunctions() {
       return {
-        oneScreen: true,
         read: (size) => this.discipline.read(size),
         write: (stream, bytes) => this.show(textOfBytes(bytes), stream === 2 ? "error" : ""),
         showOutcome: (outcome) => this.showWorking(outcome),
@@ -462,7 +460,8 @@
   }
   rememberedChoice(view.keepWorkingClosed, "somma-frazioni.nascondi-procedimento",
                    (closed) => view.openWorkings(!closed));
-  rememberedChoice(view.boardView, "somma-frazioni.lavagna", (board) => view.showForTheBoard(board));
+  rememberedChoice(view.boardView, "somma-frazioni.lavagna",
+                   (board) => view.showForTheBoard(board));
 
   // A print shows every run with its working, whatever is open on the screen.
   let closeAfterPrint = null;

@@ -14,7 +14,8 @@
 // multiple past the program's limit).
 //
 // As on the board, a formula is never cut: within one, every space is a no-break space, and a
-// line may break only before the "=" of a chain (where a plain space stands). Figures of five
+// line may break only where a plain space stands, before the "=" of a chain (and after the "+"
+// of the two fractions added). Figures of five
 // digits or more are grouped in threes with a narrow no-break space, which cannot be taken for a
 // full stop; the program's own lines keep their digits as it wrote them.
 //
@@ -94,20 +95,23 @@
     const { sum } = outcome;
     const tested = Number(outcome.candidatesTested);
     if (sum && tested === 1) {
-      return [`Il programma conta a partire dal denominatore pi\u00f9 grande, ${written(larger)}, ` +
-              `che \u00e8 gi\u00e0 divisibile per ${written(smaller)} (1 numero provato).`];
+      return ["Il programma conta a partire dal denominatore pi\u00f9 grande, " +
+              `${written(larger)}, che \u00e8 gi\u00e0 divisibile per ${written(smaller)} ` +
+              "(1 numero provato)."];
     }
     const lines = [
       "Il programma conta a partire dal denominatore pi\u00f9 grande, " +
       `${written(larger)}, finch\u00e9 non trova un numero divisibile sia per ` +
       `${written(outcome.firstDenominator)} sia per ${written(outcome.secondDenominator)}: ` +
-      `${listed(tested, (i) => larger + i)} (${counted(tested, "numero provato", "numeri provati")}).`,
+      `${listed(tested, (i) => larger + i)} ` +
+      `(${counted(tested, "numero provato", "numeri provati")}).`,
     ];
     if (sum) {
       const multiples = Number(sum.commonDenominator) / larger;
-      const shortened = multiples > LISTED_IN_FULL ? ` (${counted(multiples, "", "multipli")})` : "";
-      lines.push(`Sul quaderno basta provare i multipli di ${written(larger)}, il denominatore pi\u00f9 ` +
-                 `grande: ${listed(multiples, (i) => larger * (i + 1))}${shortened}.`);
+      const shortened = multiples > LISTED_IN_FULL ? ` (${counted(multiples, "", "multipli")})`
+        : "";
+      lines.push(`Sul quaderno basta provare i multipli di ${written(larger)}, il denominatore ` +
+                 `pi\u00f9 grande: ${listed(multiples, (i) => larger * (i + 1))}${shortened}.`);
     }
     return lines;
   }
@@ -118,9 +122,9 @@
     const second = BigInt(outcome.secondDenominator);
     const common = (first * second) / greatestCommonDivisor(first, second);
     return [
-      `Il conteggio si ferma a ${written(LIMIT)}, il numero intero pi\u00f9 grande che il programma ` +
-      "pu\u00f2 usare (32 bit): fino a quel numero nessuno \u00e8 divisibile per entrambi i " +
-      "denominatori.",
+      `Il conteggio si ferma a ${written(LIMIT)}, il numero intero pi\u00f9 grande che il ` +
+      "programma pu\u00f2 usare (32 bit): fino a quel numero nessuno \u00e8 divisibile per " +
+      "entrambi i denominatori.",
       "Il denominatore comune esiste: " +
       `${chain(`m.c.m.(${written(first)},${NO_BREAK}${written(second)})`, written(common))}, ` +
       `pi\u00f9 grande di ${written(LIMIT)}, e il programma non pu\u00f2 calcolare la somma.`,
@@ -172,11 +176,13 @@
     const [top, bottom] = [numerator / divisor, denominator / divisor];
     const lowest = bottom === 1n ? written(top) : fraction(top, bottom);
     const absolute = numerator < 0n ? -numerator : numerator;
+    const divided = (number, quotient) =>
+      chain(formula(bracketed(number), ":", written(divisor)), written(quotient));
     return [
       `Ridotta ai minimi termini: ${chain(shown, lowest)}, perch\u00e9 ` +
-      `${chain(`M.C.D.(${written(absolute)},${NO_BREAK}${written(denominator)})`, written(divisor))}, ` +
-      `${chain(formula(bracketed(numerator), ":", written(divisor)), written(top))} e ` +
-      `${chain(formula(written(denominator), ":", written(divisor)), written(bottom))}. ${unreduced}`,
+      `${chain(`M.C.D.(${written(absolute)},${NO_BREAK}${written(denominator)})`,
+               written(divisor))}, ` +
+      `${divided(numerator, top)} e ${divided(denominator, bottom)}. ${unreduced}`,
     ];
   }
 
@@ -221,7 +227,8 @@
     const plural = marked === 1 ? "a" : "e";
     const kind = `${negative ? "barrat" : "colorat"}${plural}`;
     const shape = d === 1 ? (wholes === 1 ? "una barra intera" : `${wholes} barre intere`)
-      : wholes === 1 ? `una barra divisa in ${d} parti` : `${wholes} barre, ciascuna divisa in ${d} parti`;
+      : wholes === 1 ? `una barra divisa in ${d} parti`
+        : `${wholes} barre, ciascuna divisa in ${d} parti`;
     // Bars of one part are marked whole, every one of them: they need no count.
     const which = marked === 0 ? "nessuna colorata" : d === 1 ? kind : `${marked} ${kind}`;
     return {

@@ -79,7 +79,8 @@ test("the steps, as a teacher writes them", async (t) => {
                  "18, 24, 30."] },
     { name: "a count of 6 numbers listed whole", numbers: "1 2 1 5",
       includes: ["Il programma conta a partire dal denominatore più grande, 5, finché non trova " +
-                 "un numero divisibile sia per 2 sia per 5: 5, 6, 7, 8, 9, 10 (6 numeri provati)."] },
+                 "un numero divisibile sia per 2 sia per 5: 5, 6, 7, 8, 9, 10 (6 numeri " +
+                 "provati)."] },
     { name: "a count of 7 numbers and 7 multiples, shortened", numbers: "1 7 1 8",
       includes: ["Sul quaderno basta provare i multipli di 8, il denominatore più grande: 8, 16, " +
                  "24, …, 56 (7 multipli)."] },
@@ -173,11 +174,13 @@ function tokens(text) {
   const divided = text.replace(/\u00a0:\u00a0/g, " ÷ ");
   const pattern = /m\.c\.m\.|M\.C\.D\.|\d+(?:\u202f\d{3})*|[−+×÷/()=,]|[^\s\d−+×÷/()=,]+/gu;
   return Array.from(divided.matchAll(pattern), (match) =>
-    /^\d/.test(match[0]) ? { number: BigInt(match[0].replace(/\u202f/g, "")) } : { word: match[0] });
+    /^\d/.test(match[0]) ? { number: BigInt(match[0].replace(/\u202f/g, "")) }
+      : { word: match[0] });
 }
 
 // A value as a fraction of BigInts, its denominator positive.
-const value = (top, bottom = 1n) => (bottom < 0n ? { top: -top, bottom: -bottom } : { top, bottom });
+const value = (top, bottom = 1n) => (bottom < 0n ? { top: -top, bottom: -bottom }
+  : { top, bottom });
 const same = (x, y) => x.top * y.bottom === y.top * x.bottom;
 
 // Parses an expression at tokens[at]: its value and where it ends, or null where none starts.
@@ -319,8 +322,8 @@ test("every claim of the working is true, checked against exact arithmetic", asy
         assert.equal(of, larger);
         const k = common / larger;
         const list = k > 6n ? rest.slice(0, -1) : rest;
-        assert.ok(list.every((n, i) => i === list.length - 1 ? n === common : n === larger * BigInt(i + 1)),
-                  read(multiples));
+        assert.ok(list.every((n, i) => n === (i === list.length - 1 ? common
+          : larger * BigInt(i + 1))), read(multiples));
         assert.equal(k > 6n ? rest.at(-1) : BigInt(list.length), k);
       } else {
         assert.ok(b === d || common > LIMIT || common === larger, "no multiples: " + all);
@@ -372,7 +375,8 @@ test("a formula is never cut: a line may break between words, before an \"=\" an
             /\d\u00a0\+$/.test(step.slice(0, i)) && /^[(\d−]/.test(after);
           assert.ok(fractionsAdded ||
                     (!/[×+−=(]$|\u00a0:$/.test(before) && !/^([×:+/)]|−\u00a0)/.test(after)),
-                    `a break inside a formula at «${step.slice(i - 10, i)}|${step.slice(i + 1, i + 10)}»`);
+                    `a break inside a formula at «${step.slice(i - 10, i)}|` +
+                    `${step.slice(i + 1, i + 10)}»`);
         }
       }
     });
@@ -382,7 +386,8 @@ test("a formula is never cut: a line may break between words, before an \"=\" an
   const pieces = (numbers) => workingOf(outcomeOf(numbers)).steps
     .flatMap((step) => step.split(" ")).map(read);
   const rows = [
-    { numbers: "-7 3 5 2", whole: ["(−7) × 2", "6 : 3", "= −14/6,", "(−14 + 15)/6", "m.c.m.(3, 2)"] },
+    { numbers: "-7 3 5 2",
+      whole: ["(−7) × 2", "6 : 3", "= −14/6,", "(−14 + 15)/6", "m.c.m.(3, 2)"] },
     { numbers: "3 4 -1 6", whole: ["9/12 +", "(−2/12)", "(9 − 2)/12"] },
     { numbers: "1 4 1 4", whole: ["M.C.D.(2, 4)", "1/4 +", "= 1/2,"] },
     { numbers: "-2147483648 1 -2147483648 2147483647",
@@ -391,7 +396,8 @@ test("a formula is never cut: a line may break between words, before an \"=\" an
   for (const { numbers, whole } of rows) {
     const found = pieces(numbers);
     for (const formula of whole) {
-      assert.ok(found.some((piece) => piece.includes(formula)), `${formula} cut: ${found.join(" | ")}`);
+      assert.ok(found.some((piece) => piece.includes(formula)),
+                `${formula} cut: ${found.join(" | ")}`);
     }
   }
   assert.ok(!pieces("1 2 1 3").some((piece) => piece.includes("1/2 = 3/6")), "no break before =");
@@ -454,7 +460,8 @@ test("each bar says in words what it shows", () => {
                    ["3 barre, ciascuna divisa in 3 parti, 7 barrate, perché negative",
                     "una barra divisa in 2 parti, 1 colorata"]);
   assert.deepEqual(descriptions("-1 1 0 1 0 1 -1 0 -1", 0),
-                   ["una barra intera, barrata, perché negativa", "una barra intera, nessuna colorata"]);
+                   ["una barra intera, barrata, perché negativa",
+                    "una barra intera, nessuna colorata"]);
   assert.deepEqual(descriptions("2 1 1 1 0 1 2 1 3", 0),
                    ["2 barre intere, colorate", "una barra intera, colorata"]);
 });

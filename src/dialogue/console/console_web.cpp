@@ -27,11 +27,6 @@ EM_ASYNC_JS(int, somma_read_standard_input, (char* buffer, int size), {
 EM_JS(void, somma_write_standard_stream, (int stream, const char* bytes, int size),
       { Module.sommaConsole.write(stream, HEAPU8.slice(bytes, bytes + size)); });
 
-// Whether the console shows standard output, standard error and the lines typed in one log, as
-// the page does (Module.sommaConsole.oneScreen); not under node, where the streams are the
-// process's own.
-EM_JS(int, somma_streams_on_one_screen, (), { return Module.sommaConsole.oneScreen ? 1 : 0; });
-
 // Resolves once a key has been pressed on the console, which does not show it.
 EM_ASYNC_JS(void, somma_wait_for_key, (), { await Module.sommaConsole.waitForKey(); });
 
@@ -106,11 +101,9 @@ void set_up_standard_streams() {
 }
 
 StreamsOnScreen standard_streams_on_screen() {
-    // The page echoes a line sent with its line end, and one sent by Ctrl+D without.
-    if (somma_streams_on_one_screen() == 0) {
-        return {};
-    }
-    return {true, InputEcho::as_read};
+    // The page's console starts a line of standard error where a line starts itself
+    // (web/console-view.js), and the end-to-end suite's streams are pipes.
+    return {};
 }
 
 InputRead read_standard_input(std::span<char> buffer) {
@@ -147,6 +140,18 @@ void show_outcome(const SumOutcome& outcome) {
 std::error_code wait_for_key() {
     somma_wait_for_key();
     return {};
+}
+
+ReadFunction standard_input(SharedScreen& /*screen*/) {
+    return read_standard_input;
+}
+
+WriteFunction standard_output(SharedScreen& /*screen*/) {
+    return write_standard_output;
+}
+
+WriteFunction standard_error(SharedScreen& /*screen*/) {
+    return write_standard_error;
 }
 
 }  // namespace somma

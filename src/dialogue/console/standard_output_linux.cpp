@@ -52,4 +52,12 @@ std::error_code write_standard_error(std::span<const char> bytes) {
     return write_all(STDERR_FILENO, bytes);
 }
 
+WriteFunction standard_output(SharedScreen& screen) {
+    return screen.output(write_standard_output);
+}
+
+WriteFunction standard_error(SharedScreen& screen) {
+    return screen.errors(write_standard_error);
+}
+
 }  // namespace somma
