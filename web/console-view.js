@@ -242,20 +242,21 @@
     }
 
     // The end of the console in view: its state line, or the field. Where the run ends with its
-    // working, the result comes first: its line in view, with the working below it from its
-    // summary down, as much of it as fits above the state line (which stays in view,
-    // console.css); else, on a small screen, the result's line at the top.
+    // working, the result comes first: its line in view, and below it as much of the working as
+    // fits above the state line (which stays in view, console.css), the whole run where it fits
+    // (on a board), else from the result's line at the top.
     keepInView() {
       const last = this.run?.lastElementChild;
       if (!last?.classList.contains("working")) {
         (this.status.textContent ? this.status : this.line).scrollIntoView({ block: "nearest" });
         return;
       }
-      const result = (last.previousElementSibling ?? last).getBoundingClientRect();
-      const summary = last.firstElementChild.getBoundingClientRect();
-      const bottom = window.innerHeight - this.status.getBoundingClientRect().height;
-      if (result.top < 0 || summary.bottom > bottom) {
-        window.scrollBy(0, result.top - parseFloat(getComputedStyle(this.log).fontSize) / 2);
+      const result = (last.previousElementSibling ?? last).getBoundingClientRect().top -
+        parseFloat(getComputedStyle(this.log).fontSize) / 2;
+      const end = this.run.getBoundingClientRect().bottom -
+        (window.innerHeight - this.status.getBoundingClientRect().height);
+      if (result < 0 || end > 0) {
+        window.scrollBy(0, result < 0 ? result : Math.min(end, result));
       }
     }
   }
