@@ -10,9 +10,9 @@ slash is checked only where it ends as a source or a document does (.cpp, .h, .p
 .cmake, .md): it must be the name of some file of the repository (the names of files that the
 build makes, such as the page's scripts, pass unchecked). Excepted by rule: build outputs (under
 build/), system and home paths, an installed tree's paths (share/, bin/, lib/, usr/, a stage/),
-placeholders and patterns (<...>, *, ..., $VAR), fractions (5/6), CHANGELOG.md (its history names
-what was there then), and the new files of a worked example (in a section whose heading begins
-"Worked example").
+placeholders and patterns (<...>, *, ..., $VAR), fractions (5/6), media types (text/html),
+CHANGELOG.md (its history names what was there then), and the new files of a worked example (in
+a section whose heading begins "Worked example").
 """
 import os
 import re
@@ -34,11 +34,12 @@ def tracked_files():
 
 INSTALLED = ("share/", "bin/", "lib/", "usr/", "stage/")
 FRACTION = re.compile(r"^-?[0-9]+/[0-9]+$")
+MEDIA_TYPE = re.compile(r"^(text|image|application|audio|video|font)/[a-z0-9.+-]+$")
 
 
 def excepted(name):
     return (name.startswith(("build/", "/", "~", "$", "-", "http") + INSTALLED) or
-            FRACTION.match(name) is not None or
+            FRACTION.match(name) is not None or MEDIA_TYPE.match(name) is not None or
             any(mark in name for mark in ("<", ">", "*", "...", "$", "{", "}")) or
             not PATH_LIKE.match(name))
 

@@ -55,10 +55,10 @@ export function fillWorker(workerSource, cacheVersion, files) {
 }
 
 // What a built worker says: the name of its cache and the files it keeps, by running it as a
-// browser would, with nothing for it to listen to.
+// browser would, in a folder of some server, with nothing for it to listen to.
 export function readWorker(workerText) {
-  const self = { addEventListener() {} };
-  return runInNewContext(`${workerText}\n;({ cache: CACHE, files: FILES });`, { self });
+  const self = { addEventListener() {}, registration: { scope: "http://127.0.0.1/page/" } };
+  return runInNewContext(`${workerText}\n;({ cache: CACHE, files: FILES });`, { self, URL });
 }
 
 // Each file of `folder` with its SHA-256.

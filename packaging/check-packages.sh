@@ -171,6 +171,9 @@ check_linux() {
     if grep -q 'changelog\.gz$' <<<"$tgz_files"; then
         fail "$tgz carries a Debian changelog"
     fi
+    # The README's recipe installs the whole of it but the licence, and removes it all again.
+    python3 tests/packaging/tarball_recipe_test.py "$tgz" ||
+        fail "the README's recipe does not install and remove $tgz whole"
 
     local unpacked=$work/$preset
     mkdir -p "$unpacked/deb" "$unpacked/tgz"
@@ -267,7 +270,12 @@ check_web() {
     mkdir "$work/npm"
     cp tests/web/package.json tests/web/package-lock.json "$work/npm/"
     (cd "$work/npm" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
-    SOMMA_NODE_MODULES="$work/npm/node_modules" SOMMA_CHROMIUM=$(command -v chromium) \
+    # The browser's settings and caches in a home of its own, removed with the rest.
+    local home=$work/browser-home
+    mkdir "$home"
+    HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
+        XDG_DATA_HOME=$home/.local/share XDG_STATE_HOME=$home/.local/state \
+        SOMMA_NODE_MODULES="$work/npm/node_modules" SOMMA_CHROMIUM=$(command -v chromium) \
         node tests/web/page_test.mjs "$folder" --smoke
 }
 

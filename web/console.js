@@ -31,6 +31,11 @@
     `Non \u00e8 stato possibile caricare il file ${name} del programma. ${ASK_WHOEVER_PUT_IT_THERE}`;
   const fileDamaged = (name) =>
     `Il file ${name} del programma \u00e8 incompleto o danneggiato. ${ASK_WHOEVER_PUT_IT_THERE}`;
+  const WEBASSEMBLY_REFUSED =
+    "Il browser non permette a questa pagina di eseguire WebAssembly, che serve al programma: di " +
+    "solito lo vieta una regola di sicurezza del server (la Content-Security-Policy). Avvisa chi " +
+    "ha messo la pagina sul server: la Content-Security-Policy del server deve permettere " +
+    "WebAssembly, con 'wasm-unsafe-eval' in script-src.";
   const PROGRAM_STOPPED =
     "Il programma si \u00e8 fermato per un errore inatteso. Ricarica la pagina per ricominciare.";
   // A tap: the pointer lifted within this distance and time of where it went down.
@@ -116,12 +121,30 @@
   // Why the program cannot run, in words for whoever is at the page (see the messages above).
   class PageFailure extends Error {}
 
+  // The program's two builds (the one with SIMD first), each its JavaScript and its WebAssembly
+  // in a script of its own, and the worker: the only scripts the page ever loads by itself.
+  const PROGRAMS = ["somma-frazioni", "somma-frazioni-without-simd"];
+  const SCRIPTS = [...PROGRAMS.flatMap((program) => [`${program}.js`, `${program}-wasm.js`]),
+                   "service-worker.js"];
+  // Their addresses. Under the page's policy (index.html) a browser with Trusted Types takes a
+  // script's address only from this, which makes one of nothing else; others take the name.
+  const scriptAddresses = self.trustedTypes
+    ? self.trustedTypes.createPolicy("somma-frazioni", {
+      createScriptURL(name) {
+        if (!SCRIPTS.includes(name)) {
+          throw new TypeError(`${name} is none of the page's scripts`);
+        }
+        return name;
+      },
+    })
+    : { createScriptURL: (name) => name };
+
   // Loads a script beside the page; it must define `definedName` (a script cut short by a copy that
   // stopped half way defines nothing, though it loads).
   function loadScript(name, definedName) {
     return new Promise((loaded, failed) => {
       const script = document.createElement("script");
-      script.src = name;
+      script.src = scriptAddresses.createScriptURL(name);
       script.onload = () => {
         if (self[definedName] === undefined) {
           failed(new PageFailure(fileDamaged(name)));
@@ -161,7 +184,18 @@
     if (typeof WebAssembly !== "object" || typeof WebAssembly.validate !== "function") {
       throw new PageFailure(NO_WEBASSEMBLY);
     }
-    return WebAssembly.validate(SIMD_PROBE) ? "somma-frazioni" : "somma-frazioni-without-simd";
+    return WebAssembly.validate(SIMD_PROBE) ? PROGRAMS[0] : PROGRAMS[1];
+  }
+
+  // The smallest module there is, which a browser with WebAssembly refuses to compile or to run
+  // only where a policy forbids WebAssembly (the server's Content-Security-Policy, without
+  // 'wasm-unsafe-eval': Chromium and Firefox refuse to compile it, WebKit to run it). Tried before
+  // the program, so that such a refusal is never taken for a damaged file.
+  const EMPTY_MODULE = Uint8Array.of(0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00);
+  function webAssemblyAllowed() {
+    return WebAssembly.instantiate(EMPTY_MODULE).then(() => {}, () => {
+      throw new PageFailure(WEBASSEMBLY_REFUSED);
+    });
   }
 
   // The program, loaded once the page's heading and instructions are on the screen: its
@@ -176,8 +210,9 @@
       compiledProgram = afterFirstPaint().then(() => {
         const program = programForThisBrowser();
         const wasmScript = `${program}-wasm.js`;
-        return Promise.all([loadScript(`${program}.js`, "createSommaFrazioni"),
-                            loadScript(wasmScript, "sommaFrazioniWasm")])
+        return webAssemblyAllowed()
+          .then(() => Promise.all([loadScript(`${program}.js`, "createSommaFrazioni"),
+                                   loadScript(wasmScript, "sommaFrazioniWasm")]))
           .then(() => {
             const base64 = self.sommaFrazioniWasm;
             self.sommaFrazioniWasm = undefined; // the bytes are needed this once
@@ -188,8 +223,8 @@
               throw new PageFailure(fileDamaged(wasmScript));
             }
             return WebAssembly.compile(bytes).catch((error) => {
-              // The module that this browser validates the kind of, refused: its bytes are not
-              // the program's, or the engine may not compile (a policy that turns it off).
+              // The module that this browser validates the kind of, refused where WebAssembly
+              // is allowed: its bytes are not the program's, or the engine will not compile.
               throw new PageFailure(error instanceof WebAssembly.CompileError
                 ? fileDamaged(wasmScript) : NO_WEBASSEMBLY);
             });
@@ -323,11 +358,85 @@
     });
   }
 
-  // Keys, as the line discipline reads them (keyAction). The closing key is not typed into the
-  // field: neither as it is pressed nor as the text that an on-screen keyboard inserts after it
-  // (a key code 229, then the text).
-  let keyHeld = false; // the key that ended the wait, until it is released
-  let textTaken = false; // text that ended the wait, until it has been inserted
+  // What the closing key brings with it is no one's typing: it goes nowhere, and the next run's
+  // field starts empty. Each kind of closing key brings its text in its own way, and owns it
+  // until an event of its own says that it is over:
+  // - a key: what is inserted while it is held (the text that an on-screen keyboard inserts
+  //   after its key code 229, the key's own repeats), until that key is released;
+  // - text with no key (dictation, handwriting, a keyboard's suggestion, a paste, a drop): that
+  //   one insertion, refused; where the browser may not refuse it, taken out once it is in;
+  // - an input method's composition (a phone keyboard's word, dictation as it is heard) that
+  //   ended the wait or began with the closing key: all of it, taken out once it is committed,
+  //   not under the input method as it composes. WebKit puts the committed text in after the
+  //   compositionend event, with inputs of a composition's kind: those are the composition's
+  //   too, up to the first input of another kind.
+  const COMPOSITION_INPUTS = new Set(["insertCompositionText", "insertFromComposition",
+                                      "deleteCompositionText"]);
+  class ClosingText {
+    constructor() {
+      this.heldKey = null; // the closing key's code, until it is released
+      this.insertionLetIn = false; // the closing insertion the browser did not let be refused
+      this.composing = false; // the closing composition, until it is committed
+      this.committed = false; // ... and its committed text, where it comes after (WebKit)
+    }
+
+    keyDown(code) {
+      this.heldKey = code;
+    }
+
+    keyUp(code) {
+      if (code === this.heldKey) {
+        this.heldKey = null;
+      }
+    }
+
+    // Where the key's release goes elsewhere (the window left while it is held).
+    windowLeft() {
+      this.heldKey = null;
+    }
+
+    compositionStarted(endedTheWait) {
+      this.composing = endedTheWait || this.heldKey !== null;
+      this.committed = false;
+    }
+
+    // Whether the field is to be emptied now: the closing composition committed.
+    compositionEnded() {
+      if (!this.composing) {
+        return false;
+      }
+      this.composing = false;
+      this.committed = true;
+      return true;
+    }
+
+    owns(inputType, endedTheWait) {
+      if (this.committed && !COMPOSITION_INPUTS.has(inputType)) {
+        this.committed = false; // the next run's first typing
+      }
+      return endedTheWait || this.heldKey !== null || this.committed;
+    }
+
+    // Text about to go into the field (beforeinput): whether to refuse it.
+    refuses({ inputType, cancelable }, endedTheWait) {
+      this.insertionLetIn = false;
+      if (this.composing || !this.owns(inputType, endedTheWait)) {
+        return false;
+      }
+      this.insertionLetIn = !cancelable;
+      return cancelable;
+    }
+
+    // Text gone into the field (input): whether to take it out again.
+    takesOut({ inputType }, endedTheWait) {
+      const letIn = this.insertionLetIn;
+      this.insertionLetIn = false;
+      return !this.composing && (this.owns(inputType, endedTheWait) || letIn);
+    }
+  }
+  const closingText = new ClosingText();
+
+  // Keys, as the line discipline reads them (keyAction).
   document.addEventListener("keydown", (event) => {
     if ((event.ctrlKey || event.metaKey) && event.key?.toLowerCase() === "v" && !view.fieldFocused) {
       view.focusField(); // a paste goes where the line is typed, wherever the page was clicked
@@ -338,7 +447,7 @@
                                       controlFocused: onControl });
     if (action === "closing-key") {
       event.preventDefault();
-      keyHeld = true;
+      closingText.keyDown(event.code);
       run.keyPressed();
     } else if (action === "interrupt") {
       event.preventDefault();
@@ -354,25 +463,26 @@
       view.focusField(); // typing anywhere on the page types into the field, as in a console
     }
   }, true);
-  document.addEventListener("keyup", () => {
-    keyHeld = false;
+  document.addEventListener("keyup", (event) => closingText.keyUp(event.code));
+  window.addEventListener("blur", () => closingText.windowLeft());
+  // Text with no key first is a key too: at its beforeinput, or at its input in a browser that
+  // has none (Firefox before 87); a composition at its start.
+  view.field.addEventListener("compositionstart", () => {
+    closingText.compositionStarted(run.keyPressed());
   });
-  // Text with no key press first (dictation, handwriting, a suggestion, a paste) is a key too.
-  view.field.addEventListener("beforeinput", (event) => {
-    if (run.keyPressed()) {
-      textTaken = true;
+  view.field.addEventListener("compositionend", () => {
+    if (closingText.compositionEnded()) {
+      view.fieldText = "";
     }
-    if ((keyHeld || textTaken) && event.cancelable) {
+  });
+  view.field.addEventListener("beforeinput", (event) => {
+    if (closingText.refuses(event, run.keyPressed())) {
       event.preventDefault();
     }
   });
-  view.field.addEventListener("input", () => {
-    if (run.keyPressed()) {
-      textTaken = true;
-    }
-    if (keyHeld || textTaken) {
+  view.field.addEventListener("input", (event) => {
+    if (closingText.takesOut(event, run.keyPressed())) {
       view.fieldText = "";
-      textTaken = false;
     }
   });
   // Lines pasted together are entered one by one, as a console takes them: a text field would
@@ -488,9 +598,12 @@
     manifest.href = "manifest.webmanifest";
     document.head.append(manifest);
     if ("serviceWorker" in navigator) {
-      navigator.serviceWorker.register("service-worker.js").catch(() => {
+      navigator.serviceWorker.register(scriptAddresses.createScriptURL("service-worker.js")).catch(() => {
         // Without it the page works all the same, online.
       });
     }
   }
+
+  // The scripts run: the page's line for scripts that never ran goes before it ever shows.
+  document.querySelector(".not-started")?.remove();
 })();

@@ -21,6 +21,10 @@ const RUNS = 3;
 const folder = resolve(process.argv[2]);
 const nodeModules = new URL("node_modules", import.meta.url).pathname;
 const CATEGORIES = ["performance", "accessibility", "best-practices", "seo"];
+// Lighthouse reads the site's robots.txt with a fetch from inside the page, which the page's own
+// policy refuses (connect-src 'none'): the audit would fail on the page's policy, and it judges
+// the school's site, whose root holds its robots.txt, not the page's folder.
+const SKIPPED = ["robots-txt"];
 const TIMINGS = ["first-contentful-paint", "largest-contentful-paint", "total-blocking-time",
                  "cumulative-layout-shift", "speed-index"];
 
@@ -36,7 +40,7 @@ try {
     try {
       const page = await chromium.browser.newPage();
       const { lhr } = await lighthouse(`http://127.0.0.1:${server.port}/`,
-                                       { logLevel: "error", onlyCategories: CATEGORIES },
+                                       { logLevel: "error", onlyCategories: CATEGORIES, skipAudits: SKIPPED },
                                        undefined, page);
       runs.push(lhr);
       const requested = lhr.audits["network-requests"].details.items.map((item) => item.url);

@@ -13,6 +13,7 @@ lines end in CR LF, SOMMA_FRAZIONI_PLATFORM=web that it is the web page's progra
 import os
 import errno
 import fcntl
+import json
 import pathlib
 import resource
 import signal
@@ -64,11 +65,13 @@ def fail_on_runner_crash(stdout: bytes, stderr: bytes):
 
 
 def run(data: bytes, stdout=subprocess.PIPE, args=(), stdin=None,
-        preexec_fn=None) -> subprocess.CompletedProcess:
+        preexec_fn=None, env=None) -> subprocess.CompletedProcess:
     """Runs the program on `data` as its standard input, or on `stdin` where that is given;
-    `preexec_fn` runs in the child before the program starts."""
+    `preexec_fn` runs in the child before the program starts; `env`, variables added to the
+    environment."""
     completed = subprocess.run(
         PROGRAM + list(args),
+        env=None if env is None else {**os.environ, **env},
         input=data,
         stdin=stdin,
         stdout=stdout,
@@ -561,6 +564,54 @@ class HostileInput(unittest.TestCase):
                 )
         peak_kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
         self.assertLess(peak_kib, self.MEMORY_LIMIT_KIB)
+
+
+@unittest.skipUnless(ON_WEB, "the outcome goes to the web page's console alone")
+class OutcomeForThePage(unittest.TestCase):
+    """What the program hands the page after its result, each field by its name, as the page's
+    working reads it: the four numbers as read, the numbers its search tested, and the sum's
+    figures, in decimal, exact beyond 2^53."""
+
+    CASES = [
+        # input, the outcome's fields (None: no outcome handed over)
+        (b"1 4 1 6\n", {"firstNumerator": "1", "firstDenominator": "4", "secondNumerator": "1",
+                        "secondDenominator": "6", "candidatesTested": "7",
+                        "sum": {"commonDenominator": "12", "firstScaledNumerator": "3",
+                                "secondScaledNumerator": "2", "sumNumerator": "5"}}),
+        # Octal and hexadecimal as their values; a refused denominator is not the one read.
+        (b"-010 0 0x3 5 -0x2 2\n", {"firstNumerator": "-8", "firstDenominator": "3",
+                                  "secondNumerator": "5", "secondDenominator": "2",
+                                  "candidatesTested": "4",
+                                  "sum": {"commonDenominator": "6", "firstScaledNumerator": "-16",
+                                          "secondScaledNumerator": "15", "sumNumerator": "-1"}}),
+        (b"3 7 -2 7\n", {"firstNumerator": "3", "firstDenominator": "7", "secondNumerator": "-2",
+                         "secondDenominator": "7", "candidatesTested": "0",
+                         "sum": {"commonDenominator": "7", "firstScaledNumerator": "3",
+                                 "secondScaledNumerator": "-2", "sumNumerator": "1"}}),
+        (b"-2147483648 1 -2147483648 2147483647\n",
+         {"firstNumerator": "-2147483648", "firstDenominator": "1",
+          "secondNumerator": "-2147483648", "secondDenominator": "2147483647",
+          "candidatesTested": "1",
+          "sum": {"commonDenominator": "2147483647",
+                  "firstScaledNumerator": "-4611686016279904256",
+                  "secondScaledNumerator": "-2147483648",
+                  "sumNumerator": "-4611686018427387904"}}),
+        # No common denominator within 32 bits: the count, and no sum.
+        (b"1 2147483646 1 2147483647\n",
+         {"firstNumerator": "1", "firstDenominator": "2147483646", "secondNumerator": "1",
+          "secondDenominator": "2147483647", "candidatesTested": "1", "sum": None}),
+        # The input ended before four numbers: nothing to tell.
+        (b"1 2 1\n", None),
+    ]
+
+    def test_outcome_fields_by_name(self):
+        for stdin, expected in self.CASES:
+            with self.subTest(stdin=stdin), tempfile.TemporaryDirectory() as folder:
+                outcome_file = pathlib.Path(folder, "outcome.json")
+                run(stdin, env={"SOMMA_FRAZIONI_OUTCOME": str(outcome_file)})
+                outcome = (json.loads(outcome_file.read_text())
+                           if outcome_file.exists() else None)
+                self.assertEqual(outcome, expected)
 
 
 if __name__ == "__main__":

@@ -21,13 +21,19 @@
 //                           for where the browser does not run it for a key it is sent ("Copy",
 //                           "Paste": headless Chromium)
 //   paste(text, modifier)   text put on the clipboard, then Ctrl+V (or Cmd+V)
+//   insertText(text)        text put where the focus is with no key pressed, as dictation and
+//                           handwriting put it: Chromium's own insertion (CDP); elsewhere the
+//                           browser's insertText editing command, as puppeteer itself types a
+//                           character with no key in Firefox (WebDriver has no such action)
 //   click(selector)         the mouse pressed and released on the first element that matches
 //   reload(), close()
 //   pageErrors()            the page's errors (in WebKit, from the moment it was open)
 //   console                 what the page logged (in WebKit, nothing: WebDriver has no events)
 //   requests()              the addresses the page asked for
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { once } from "node:events";
+import { accessSync, constants, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync }
+  from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -54,6 +60,18 @@ export function isInstalled(engine) {
 }
 
 const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
+
+// A folder in memory, where the system has one. Firefox's profile goes there: Firefox writes each
+// file that a worker keeps through to the disk before the next, and with a busy disk (a build
+// beside the tests) a worker's install took ten seconds and more.
+function inMemory() {
+  try {
+    accessSync("/dev/shm", constants.W_OK);
+    return "/dev/shm";
+  } catch {
+    return null;
+  }
+}
 
 // The addresses that the page itself knows it loaded, for engines that tell of no request:
 // itself, every resource it timed, and its scripts (Firefox times none from file://).
@@ -82,11 +100,18 @@ async function launchWithPuppeteer(engine, nodeModules) {
     close = () => chromium.close();
   } else {
     const puppeteer = createRequire(join(resolve(nodeModules), "_"))("puppeteer-core");
-    const profile = mkdtempSync(join(tmpdir(), "somma-frazioni-firefox-"));
+    const profile = mkdtempSync(join(inMemory() ?? tmpdir(), "somma-frazioni-firefox-"));
     browser = await puppeteer.launch({ browser: "firefox", executablePath: process.env.SOMMA_FIREFOX,
                                        headless: true, userDataDir: profile });
     close = async () => {
+      const firefox = browser.process();
       await browser.close();
+      // Where Firefox takes long to shut down, puppeteer stops waiting for it and kills it, but
+      // does not wait for it to end: the profile is removed once Firefox has ended, and no
+      // longer writes in it.
+      if (firefox.exitCode === null && firefox.signalCode === null) {
+        await once(firefox, "exit");
+      }
       rmSync(profile, { recursive: true, force: true });
     };
   }
@@ -130,6 +155,8 @@ async function openWithPuppeteer(engine, browser, url, { device, scheme, beforeL
       await page.keyboard.press(key, engine.kind === "chromium" && command ? { commands: [command] } : {});
       await page.keyboard.up(modifier);
     },
+    insertText: (text) => (engine.kind === "chromium"
+      ? tab.chromium.cdp.send("Input.insertText", { text }) : page.evaluate(insertTextCommand, text)),
     async paste(text, modifier = "Control") {
       if (engine.kind === "chromium") {
         await page.evaluate((pasted) => navigator.clipboard.writeText(pasted), text);
@@ -161,6 +188,11 @@ async function openWithPuppeteer(engine, browser, url, { device, scheme, beforeL
   return tab;
 }
 
+// Text inserted where the focus is, by the browser's editing command, with no key.
+function insertTextCommand(text) {
+  document.execCommand("insertText", false, text);
+}
+
 // Text put on the browser's own clipboard as a pupil does it: selected in a field of its own,
 // copied with Ctrl+C, the field gone again. For browsers whose clipboard a page cannot write
 // under automation.
@@ -185,6 +217,7 @@ async function copyThroughTheBrowser(tab, text) {
 const WEBDRIVER_KEYS = {
   Enter: "\uE007", Escape: "\uE00C", Backspace: "\uE003", Delete: "\uE017", Tab: "\uE004",
   Home: "\uE011", End: "\uE010", ArrowLeft: "\uE012", ArrowRight: "\uE014",
+  PageUp: "\uE00E", PageDown: "\uE00F",
   Shift: "\uE008", Control: "\uE009", Alt: "\uE00A", Meta: "\uE03D",
   Equal: "=", Minus: "-",
 };
@@ -196,7 +229,38 @@ function webDriverKey(key) {
   return match ? match[1].toLowerCase() : key;
 }
 
-// Xvfb on a display it picks itself (-displayfd), then WebKitWebDriver on a free port in it.
+// The TCP port on which `child` listens on 127.0.0.1, once it does (Linux: its sockets, by their
+// inodes, among the machine's listening ones). Nothing tells when a program starts to listen:
+// looked for every 20 ms, for at most 10 s.
+async function listeningPort(child) {
+  const LISTEN = "0A";
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline && child.exitCode === null) {
+    let sockets;
+    try {
+      sockets = new Set(readdirSync(`/proc/${child.pid}/fd`).map((fd) => {
+        try {
+          return /^socket:\[(\d+)\]$/.exec(readlinkSync(`/proc/${child.pid}/fd/${fd}`))?.[1];
+        } catch {
+          return undefined; // closed meanwhile
+        }
+      }).filter((inode) => inode !== undefined));
+    } catch {
+      break; // the process is gone
+    }
+    for (const line of readFileSync("/proc/net/tcp", "utf8").split("\n").slice(1)) {
+      const [, local, , state, , , , , , inode] = line.trim().split(/\s+/);
+      if (state === LISTEN && sockets.has(inode) && local.startsWith("0100007F:")) {
+        return parseInt(local.split(":")[1], 16);
+      }
+    }
+    await sleep(20);
+  }
+  throw new Error(`${process.env.SOMMA_WEBKIT_DRIVER} listens on no port`);
+}
+
+// Xvfb on a display it picks itself (-displayfd), then WebKitWebDriver on a port that the
+// system picks, in it.
 async function launchWebKit() {
   // A screen as large as the largest window a row opens: a 3840x2160 board.
   const xvfb = spawn(process.env.SOMMA_XVFB, ["-displayfd", "3", "-screen", "0", "3840x2160x24",
@@ -206,10 +270,11 @@ async function launchWebKit() {
     xvfb.stdio[3].once("data", (data) => found(String(data).trim()));
     xvfb.once("exit", (status) => failed(new Error(`Xvfb ended (${status})`)));
   });
-  const port = 20000 + Math.floor(Math.random() * 20000);
-  const driver = spawn(process.env.SOMMA_WEBKIT_DRIVER, [`--port=${port}`],
+  // Port 0: the system picks a free one, which the driver does not say; it is read from the
+  // socket that the driver listens on, once there is one.
+  const driver = spawn(process.env.SOMMA_WEBKIT_DRIVER, ["--port=0"],
                        { env: { ...process.env, DISPLAY: `:${display}` }, stdio: "ignore" });
-  const base = `http://127.0.0.1:${port}`;
+  const base = `http://127.0.0.1:${await listeningPort(driver)}`;
   async function call(method, path, body) {
     const response = await fetch(base + path, {
       method, headers: { "Content-Type": "application/json" },
@@ -221,20 +286,10 @@ async function launchWebKit() {
     }
     return answer.value;
   }
-  let session = null;
-  for (let tries = 0; session === null; ++tries) {
-    try {
-      session = await call("POST", "/session", { capabilities: { alwaysMatch: {
-        browserName: "MiniBrowser",
-        "webkitgtk:browserOptions": { binary: process.env.SOMMA_MINIBROWSER, args: ["--automation"] },
-      } } });
-    } catch (error) {
-      if (tries > 50) {
-        throw error;
-      }
-      await sleep(100); // the driver not listening yet
-    }
-  }
+  const session = await call("POST", "/session", { capabilities: { alwaysMatch: {
+    browserName: "MiniBrowser",
+    "webkitgtk:browserOptions": { binary: process.env.SOMMA_MINIBROWSER, args: ["--automation"] },
+  } } });
   const id = session.sessionId;
   const at = (path) => `/session/${id}${path}`;
   const firstWindow = await call("GET", at("/window"));
@@ -297,6 +352,7 @@ async function openInWebKit(call, at, url, { device }) {
       await copyThroughTheBrowser(tab, text);
       await tab.chord(modifier, "KeyV");
     },
+    insertText: (text) => tab.evaluate(insertTextCommand, text),
     async reload() {
       await call("POST", at("/refresh"), {});
       await recordErrors();

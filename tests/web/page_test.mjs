@@ -24,7 +24,7 @@
 // row in it is a test of node:test; the engines one after the other, since rows with windows of
 // 30 ms and 300 ms would flake side by side.
 import { execFileSync } from "node:child_process";
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -34,7 +34,8 @@ import assert from "node:assert/strict";
 
 import { after, test } from "node:test";
 
-import { CHROMIUM, ENGINES, WITHOUT_WEBASSEMBLY, isInstalled, launch } from "./browsers.mjs";
+import { CHROMIUM, ENGINES, FIREFOX, WEBKIT, WITHOUT_WEBASSEMBLY, isInstalled, launch }
+  from "./browsers.mjs";
 import { WORKER, fillWorker, readWorker } from "../../cmake/web-page.mjs";
 import { serve } from "./serve.mjs";
 
@@ -46,11 +47,17 @@ const only = process.argv.find((argument) => argument.startsWith("--only="))?.sl
 // whose programs the environment names.
 const engineFilter = process.argv.find((argument) => argument.startsWith("--engine="))?.slice(9);
 const nodeModules = process.env.SOMMA_NODE_MODULES;
-const axeSource = createRequire(join(resolve(nodeModules), "_")).resolve("axe-core/axe.min.js");
+const axeSource = readFileSync(createRequire(join(resolve(nodeModules), "_"))
+  .resolve("axe-core/axe.min.js"), "utf8");
 
 // The worker's source, which a row fills in for a new version of the page.
 const WORKER_SOURCE = new URL(`../../web/${WORKER}`, import.meta.url);
 const DEADLINE_MS = 10000;
+// What waits on the browser's own storage: the worker keeping every file of the page in its
+// cache (a new version's too), the old version's dropped, an app found installable once it is
+// kept. On a machine whose disk is busy, such writes can take many seconds; only a hang takes
+// this long, since each wait ends as soon as what it waits for is there.
+const STORAGE_DEADLINE_MS = 60000;
 const STILL_WAITING_MS = 400;
 const ACCESSIBILITY_TREE_MS = 300;
 
@@ -87,28 +94,47 @@ const BOARD_4K = { name: "3840x2160 board", width: 3840, height: 2160 };
 // names the program's WebAssembly that the page must load there (`program`).
 const RUNNING_ENGINES = ENGINES.filter((engine) => engine.program !== null);
 
+// Each engine once, where what differs is the engine's own (a service worker, a policy, a type).
+const EACH_ENGINE = [CHROMIUM, FIREFOX, WEBKIT];
+
 // The program's WebAssembly scripts, each loaded by some engine.
 const PROGRAM_WASM_SCRIPTS = [...new Set(RUNNING_ENGINES.map((engine) => engine.program))];
 const FILE_NOT_LOADED = /Non è stato possibile caricare il file (\S+) del programma\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server o nella cartella condivisa/;
 const FILE_DAMAGED = /Il file (\S+) del programma è incompleto o danneggiato\. Ricarica la pagina/;
 const NO_WEBASSEMBLY = /Questo browser non esegue WebAssembly, che serve al programma: forse è stato disattivato.*Chiedi a chi gestisce il dispositivo/;
+const WEBASSEMBLY_REFUSED = /Il browser non permette a questa pagina di eseguire WebAssembly, che serve al programma: di solito lo vieta una regola di sicurezza del server \(la Content-Security-Policy\)\. Avvisa chi ha messo la pagina sul server: la Content-Security-Policy del server deve permettere WebAssembly, con 'wasm-unsafe-eval' in script-src\./;
+const SCRIPTS_NEVER_RAN = /La pagina non è partita: il browser non ha eseguito i suoi script\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server: il server deve dare ai file \.js il tipo text\/javascript e permettere gli script della pagina\./;
 const PROGRAM_STOPPED = "Il programma si è fermato per un errore inatteso. Ricarica la pagina per ricominciare.";
 
 const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
 
+// Another site's page, in a folder beside the page's, and what it shows.
+const OTHER_PAGE = "<!DOCTYPE html><html lang=\"it\"><title>Orario</title><link rel=\"icon\" href=\"data:,\">" +
+  "<h1>Orario delle lezioni</h1></html>";
+const OTHER_PAGE_SHOWS = "Orario delle lezioni";
+
+// The program's WebAssembly script that `engine` never loads (the worker alone asks for it).
+const unusedProgram = (engine) => PROGRAM_WASM_SCRIPTS.find((name) => name !== engine.program);
+
 // A pupil at the page: what it shows, and the browser's own ways of typing and touching.
+// `open(url)` opens a new tab at an address (the page's, without one).
 class Pupil {
-  constructor(tab, reopen) {
+  constructor(tab, open) {
     this.tab = tab;
     this.chromium = tab.chromium; // the puppeteer page and its CDP session, in Chromium alone
-    this.reopenTab = reopen;
+    this.open = open;
   }
 
   // The page closed, and a moment later opened again in a new tab, as a pupil comes back to it.
   async reopen() {
     await this.tab.close();
     await sleep(STILL_WAITING_MS);
-    return new Pupil(await this.reopenTab(), this.reopenTab);
+    return new Pupil(await this.open(), this.open);
+  }
+
+  // Another address opened in a new tab of the same browser (in WebKit, in the same window).
+  async visit(url) {
+    return new Pupil(await this.open(url), this.open);
   }
 
   evaluate(fn, ...args) {
@@ -228,7 +254,42 @@ class Pupil {
 
   // Text inserted with no key pressed: dictation, handwriting, a keyboard's suggestion.
   async insert(text) {
-    await this.chromium.cdp.send("Input.insertText", { text });
+    await this.tab.insertText(text);
+  }
+
+  // An input method's composition (a phone keyboard's word, dictation as it is heard, an IME):
+  // the text composed a character at a time, under the input method, then committed; each
+  // character after a key code 229 where `withKeys`, as an Android keyboard gives them. Chromium
+  // alone lets its input methods be driven (CDP); WebDriver, and so Firefox's and WebKit's
+  // drivers, have no composition.
+  async compose(text, { withKeys = false } = {}) {
+    const { cdp } = this.chromium;
+    const key = (type) => cdp.send("Input.dispatchKeyEvent", { type, key: "Unidentified",
+                                                               windowsVirtualKeyCode: 229 });
+    for (let length = 1; length <= text.length; ++length) {
+      if (withKeys) {
+        await key("rawKeyDown");
+      }
+      await cdp.send("Input.imeSetComposition", { text: text.slice(0, length),
+                                                  selectionStart: length, selectionEnd: length });
+      if (withKeys) {
+        await key("keyUp");
+      }
+    }
+    await cdp.send("Input.insertText", { text }); // committed
+  }
+
+  // What the console's text field holds, as it shows it.
+  async fieldText() {
+    return this.tab.evaluate(() => document.querySelector(".console-field").value);
+  }
+
+  // Whether the console's line, where the pupil types, is on the screen.
+  async lineInView() {
+    return this.tab.evaluate(() => {
+      const box = document.querySelector(".console-line").getBoundingClientRect();
+      return box.bottom > 0 && box.top < window.innerHeight;
+    });
   }
 
   // An Android keyboard's way: each character a key press of code 229, then inserted text.
@@ -369,34 +430,92 @@ class Pupil {
     return counts;
   }
 
-  // Once the page's worker keeps it: the page is under its control.
+  // Once the page's worker keeps it: the page under the control of a worker that is activated,
+  // as the worker's events tell (controllerchange, then its statechange), never a look at a
+  // state that may still be moving.
   async waitUntilKeptOffline() {
-    const deadline = Date.now() + DEADLINE_MS;
-    while (!(await this.tab.evaluate(() => navigator.serviceWorker.controller?.state === "activated"))) {
-      assert.ok(Date.now() < deadline, "the page was never kept by its worker");
-      await sleep(50);
-    }
+    const kept = await this.tab.evaluate((deadlineMs) => new Promise((done) => {
+      const container = navigator.serviceWorker;
+      const whenActivated = (worker) => {
+        const check = () => {
+          if (worker.state === "activated") {
+            done(true);
+          }
+        };
+        worker.addEventListener("statechange", check);
+        check();
+      };
+      container.addEventListener("controllerchange", () => whenActivated(container.controller));
+      if (container.controller) {
+        whenActivated(container.controller);
+      }
+      setTimeout(() => done(false), deadlineMs);
+    }), STORAGE_DEADLINE_MS);
+    assert.ok(kept, "the page was never kept by its worker");
   }
 
-  // Has the browser look for a new version of the page's worker, and waits for the outcome: the
-  // state of the new worker that waits to take over, if one does.
+  // Has the browser look for a new version of the page's worker, and waits for the outcome, as
+  // the new worker's own events tell it: the state it settles in once it has installed, where it
+  // waits to take over ("installed"); null where there is none (none found, or it failed to
+  // install). The update's promise settles once the new worker is the registration's installing
+  // one; from then on its statechange says when it is no longer installing. (Sampled, the
+  // registration may already show it waiting while its state still says "installing".)
   async lookForNewVersion() {
-    return this.tab.evaluate(async () => {
+    const state = await this.tab.evaluate(async (deadlineMs) => {
       const registration = await navigator.serviceWorker.getRegistration();
-      await registration.update().catch(() => {}); // a new worker that fails to install
-      while (registration.installing) {
-        await new Promise((resume) => setTimeout(resume, 50));
+      await registration.update().catch(() => {}); // a worker that cannot even be fetched
+      const found = registration.installing ?? registration.waiting;
+      if (!found) {
+        return null;
       }
-      return registration.waiting?.state ?? null;
-    });
+      const settled = await new Promise((done) => {
+        const check = () => {
+          if (found.state !== "installing") {
+            done(found.state);
+          }
+        };
+        found.addEventListener("statechange", check);
+        check();
+        setTimeout(() => done("still installing"), deadlineMs);
+      });
+      return settled === "redundant" ? null : settled;
+    }, STORAGE_DEADLINE_MS);
+    assert.notEqual(state, "still installing", "the new worker never finished installing");
+    return state;
   }
 
   async caches() {
     return this.tab.evaluate(async () => (await caches.keys()).sort());
   }
 
+  // Once the worker that this page registered, whose install is known to have begun, is done
+  // installing, as its own events tell: whether it keeps the page.
+  async workerInstalled() {
+    const installed = await this.tab.evaluate(async (deadlineMs) => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      const worker = registration?.installing;
+      if (!worker) {
+        return Boolean(registration?.waiting || registration?.active); // done already
+      }
+      return new Promise((done) => {
+        const check = () => {
+          if (worker.state !== "installing") {
+            done(worker.state !== "redundant");
+          }
+        };
+        worker.addEventListener("statechange", check);
+        check();
+        setTimeout(() => done("still installing"), deadlineMs);
+      });
+    }, STORAGE_DEADLINE_MS);
+    assert.notEqual(installed, "still installing", "the worker never finished installing");
+    return installed;
+  }
+
+  // axe-core evaluated through the browser's protocol, as the page's own policy refuses any
+  // script put into it.
   async axe(when) {
-    await this.chromium.page.addScriptTag({ path: axeSource });
+    await this.chromium.page.evaluate(axeSource);
     const violations = await this.tab.evaluate(async () => {
       const results = await window.axe.run(document, {
         runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] },
@@ -662,6 +781,61 @@ const ROWS = [
     },
   },
   {
+    name: "whatever ends the key wait, its text goes nowhere: the next run's field starts empty " +
+          "and is typed into as ever",
+    engines: RUNNING_ENGINES,
+    devices: [DESKTOP],
+    async play(pupil, device, scheme, site, engine) {
+      const closings = [
+        ["a key", () => pupil.press("KeyK")],
+        ["a click", () => pupil.click(".console")],
+        ["a paste", () => pupil.paste("ok")],
+        ["text with no key", () => pupil.insert("ok")],
+        ...engine.kind !== "chromium" ? [] : [
+          ["an on-screen keyboard's key, code 229, then its text", () => pupil.typeAsAndroid("k")],
+          ["composed text", () => pupil.compose("ok")],
+          ["an Android keyboard's word, composed after keys of code 229",
+           () => pupil.compose("ok", { withKeys: true })],
+        ],
+      ];
+      for (const [closing, close] of closings) {
+        await playSum(pupil, "1 2 1 3");
+        await pupil.expectKeyWait();
+        await close();
+        await pupil.waitForResultThenNextRun("5/6");
+        assert.equal(await pupil.fieldText(), "", `after ${closing}, the next run's field is not empty`);
+        await pupil.type("7");
+        assert.equal(await pupil.fieldText(), "7", `after ${closing}, typing does not go in`);
+        await pupil.press("Backspace");
+      }
+      // And the next run reads what is typed, nothing of the closing text with it.
+      await pupil.enter("1 2 1 4");
+      await pupil.waitForLines([`${PROMPT_1} 1 2 1 4`, allAtOnce("3/4")]);
+    },
+  },
+  {
+    name: "PageUp as the closing key: the next run starts, and the page does not scroll away from it",
+    engines: RUNNING_ENGINES,
+    devices: [PHONE],
+    async play(pupil) {
+      // Two results with their workings: taller than the screen, the end of the console in view.
+      for (const answers of ["1 2 1 3", "-7 3 5 2"]) {
+        await playSum(pupil, answers);
+        await pupil.expectKeyWait();
+        if (answers === "1 2 1 3") {
+          await pupil.press("KeyK");
+        }
+      }
+      assert.ok(await pupil.evaluate(() => window.scrollY > window.innerHeight),
+                "the page is not a screen taller: nothing could scroll away");
+      await pupil.press("PageUp");
+      await pupil.waitForResultThenNextRun("1/6");
+      // Nothing moves meanwhile: the line where the pupil types stays on the screen.
+      await sleep(STILL_WAITING_MS);
+      assert.ok(await pupil.lineInView(), "PageUp scrolled the console's line off the screen");
+    },
+  },
+  {
     name: "Android-style typing: key code 229, then the text",
     devices: [PHONE],
     async play(pupil) {
@@ -694,6 +868,11 @@ const ROWS = [
       await pupil.type("\uff11\u{1F600}");
       await pupil.press("Enter");
       await pupil.waitForLines([`${PROMPT_1} ??`, NOT_A_NUMBER, PROMPT_1]);
+      // Characters of the code page above 0x7F go as their byte, and show as such: € is 0x80,
+      // ÿ 0xFF.
+      await pupil.type("\u20ac\u00ff");
+      await pupil.press("Enter");
+      await pupil.waitForLines([`${PROMPT_1} \u20ac\u00ff`, NOT_A_NUMBER, PROMPT_1]);
     },
   },
   {
@@ -1249,7 +1428,7 @@ const ROWS = [
     devices: [DESKTOP, TABLET],
     async play(pupil) {
       await pupil.waitForLastLine(PROMPT_1);
-      const deadline = Date.now() + DEADLINE_MS;
+      const deadline = Date.now() + STORAGE_DEADLINE_MS;
       let errors;
       do {
         await sleep(50);
@@ -1283,6 +1462,9 @@ const ROWS = [
       site.newVersion({ "index.html": (html) => html.replace("<h1>Somma frazioni</h1>", `<h1>${heading}</h1>`) },
                       { writeFiles: false });
       assert.equal(await pupil.lookForNewVersion(), null, "a version with a file not its own taken");
+      // The folder put back as it was: the page's own checks for a new version, after the reload
+      // below, find nothing new, and so none of theirs is under way when the next version comes.
+      site.firstVersion();
       await pupil.tab.reload();
       await pupil.waitForLastLine(PROMPT_1);
       assert.deepEqual(await pupil.caches(), firstVersion);
@@ -1297,7 +1479,7 @@ const ROWS = [
       assert.doesNotMatch(await pupil.shown(), /nuova versione/, "taken while a page used the old");
       // The page closed and opened again, as a pupil comes back to it the next time.
       let page = await pupil.reopen();
-      const deadline = Date.now() + DEADLINE_MS;
+      const deadline = Date.now() + STORAGE_DEADLINE_MS;
       while (!(await page.shown()).includes(heading)) {
         assert.ok(Date.now() < deadline, "the new version was never taken");
         await sleep(200);
@@ -1307,6 +1489,62 @@ const ROWS = [
       const newVersion = await page.caches();
       assert.equal(newVersion.length, 1);
       assert.notDeepEqual(newVersion, firstVersion);
+    },
+  },
+  {
+    name: "a folder beside the page on its server stays its own after a visit to the page",
+    ownServer: true,
+    site: { beside: { "/orario/": { "index.html": OTHER_PAGE } } },
+    engines: EACH_ENGINE,
+    devices: [DESKTOP],
+    async play(pupil, device, scheme, site) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.waitUntilKeptOffline();
+      const other = await pupil.visit(site.urlOf("/orario/"));
+      await other.waitFor((shown) => shown === OTHER_PAGE_SHOWS, "the other folder's own page");
+      // The page's own addresses are still the page, with the server gone.
+      await site.stop();
+      for (const address of [site.url, `${site.url}index.html?classe=3A`]) {
+        await (await pupil.visit(address)).waitForLastLine(PROMPT_1);
+      }
+    },
+  },
+  {
+    name: "copies of the page side by side on a server: each opens with the server gone after " +
+          "the others were visited, and one that cannot be kept leaves the others be",
+    ownServer: true,
+    site: { copies: ["/a/", "/b/", "/c/"] },
+    engines: EACH_ENGINE,
+    devices: [DESKTOP],
+    // b/: another version (a class keeps one while another moves on); c/: this version, with a
+    // file that only the worker asks for (the program this engine does not run) cut short, so
+    // that its worker fails to install.
+    prepare(site, engine) {
+      site.newVersion({ "index.html": (html) => html.replace("<h1>Somma frazioni</h1>", "<h1>Somma frazioni B</h1>") },
+                      { writeFiles: true, at: "/b/" });
+      site.edit({ [unusedProgram(engine)]: (text) => text.slice(0, 100) }, { at: "/c/" });
+    },
+    async play(pupil, device, scheme, site, engine) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.waitUntilKeptOffline();
+      const c = await pupil.visit(site.urlOf("/c/"));
+      await c.waitForLastLine(PROMPT_1);
+      const cutShort = `/c/${unusedProgram(engine)}`;
+      const deadline = Date.now() + STORAGE_DEADLINE_MS; // it keeps each file before the next
+      while (!site.served().includes(cutShort)) {
+        assert.ok(Date.now() < deadline, "the worker of c/ never asked for its files");
+        await sleep(50);
+      }
+      assert.equal(await c.workerInstalled(), false, "a worker kept a file cut short");
+      const b = await pupil.visit(site.urlOf("/b/"));
+      await b.waitForLastLine(PROMPT_1);
+      await b.waitUntilKeptOffline();
+      await site.stop();
+      for (const [at, heading] of [["/a/", "Somma frazioni"], ["/b/", "Somma frazioni B"]]) {
+        const copy = await pupil.visit(site.urlOf(at));
+        const shown = await copy.waitForLastLine(PROMPT_1);
+        assert.equal(shown.split("\n")[0], heading, `${at} shows another copy`);
+      }
     },
   },
   {
@@ -1387,6 +1625,104 @@ const ROWS = [
     },
   },
   {
+    name: "a policy of the server that forbids WebAssembly: the page says so, and what to do",
+    ownServer: true,
+    site: { headers: { "Content-Security-Policy": "default-src 'self'" } },
+    refusals: /^Content-Security-Policy: /,
+    engines: EACH_ENGINE,
+    devices: [DESKTOP],
+    async play(pupil) {
+      const shown = await pupil.waitFor((text) => WEBASSEMBLY_REFUSED.test(text), "why it cannot run");
+      assert.doesNotMatch(shown, /danneggiato|inatteso|Inserisci/);
+    },
+  },
+  {
+    name: "scripts served as plain text and refused (nosniff): the page still says what to check",
+    ownServer: true,
+    site: { types: { ".js": "text/plain; charset=utf-8" }, headers: { "X-Content-Type-Options": "nosniff" } },
+    refusals: /\(X-Content-Type-Options: nosniff\)\.$/,
+    engines: EACH_ENGINE,
+    devices: [DESKTOP],
+    async play(pupil) {
+      const shown = await pupil.waitFor((text) => SCRIPTS_NEVER_RAN.test(text), "what to check");
+      assert.doesNotMatch(shown, /Inserisci/);
+    },
+  },
+  {
+    name: "a page whose scripts run never shows the line for scripts that never ran, not for one frame",
+    smoke: true,
+    // Where a script can be run before the page's own (not WebKit's WebDriver).
+    engines: [CHROMIUM, FIREFOX],
+    devices: [DESKTOP],
+    // Before every frame until the line is gone: whether it is shown.
+    beforeLoading: () => {
+      window.notStartedShown = 0;
+      window.notStartedThere = false;
+      const look = () => {
+        const line = document.querySelector(".not-started");
+        window.notStartedThere ||= line !== null;
+        if (line && getComputedStyle(line).visibility !== "hidden") {
+          ++window.notStartedShown;
+        }
+        if (line || document.readyState === "loading") {
+          requestAnimationFrame(look);
+        }
+      };
+      requestAnimationFrame(look);
+      document.addEventListener("readystatechange", () => {
+        window.notStartedThere ||= document.querySelector(".not-started") !== null;
+      });
+    },
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      assert.deepEqual(await pupil.evaluate(() => ({
+        there: window.notStartedThere, shown: window.notStartedShown,
+        left: document.querySelector(".not-started") !== null })),
+      { there: true, shown: 0, left: false });
+    },
+  },
+  {
+    name: "the page's own policy: a script put into the page never runs",
+    smoke: true,
+    refusals: /^Content-Security-Policy: /,
+    engines: EACH_ENGINE,
+    devices: [DESKTOP],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      const ran = await pupil.evaluate(() => new Promise((done) => {
+        const ran = [];
+        window.putIntoThePage = (how) => ran.push(how);
+        const tries = {
+          "a script's text": () => {
+            const script = document.createElement("script");
+            script.textContent = "putIntoThePage(\"a script's text\")";
+            document.head.append(script);
+          },
+          "markup": () => {
+            document.body.insertAdjacentHTML("beforeend",
+              "<img src=\"icon.svg\" onload=\"putIntoThePage('markup')\" hidden>");
+          },
+          "an event's attribute": () => {
+            const target = document.createElement("span");
+            target.setAttribute("onclick", "putIntoThePage(\"an event's attribute\")");
+            document.body.append(target);
+            target.click();
+            target.remove();
+          },
+        };
+        for (const put of Object.values(tries)) {
+          try {
+            put();
+          } catch {
+            // Refused as it was put in (Trusted Types).
+          }
+        }
+        setTimeout(() => done(ran), 200);
+      }));
+      assert.deepEqual(ran, []);
+    },
+  },
+  {
     name: "WebAssembly turned off: the page says so, and what to do",
     engines: [WITHOUT_WEBASSEMBLY],
     devices: [DESKTOP],
@@ -1405,7 +1741,7 @@ const ROWS = [
       const instantiate = WebAssembly.instantiate;
       WebAssembly.instantiate = (module, imports) => {
         const failing = {};
-        for (const [space, functions] of Object.entries(imports)) {
+        for (const [space, functions] of Object.entries(imports ?? {})) {
           failing[space] = {};
           for (const [name, value] of Object.entries(functions)) {
             failing[space][name] = typeof value !== "function" ? value : (...args) => {
@@ -1432,42 +1768,68 @@ const ROWS = [
 ];
 
 // The page's folder, copied and served on a server of its own, which a row may stop and start
-// again at the same address, and where it may put a new version of the page.
-async function siteOfItsOwn() {
-  const folder = mkdtempSync(join(tmpdir(), "somma-frazioni-site-"));
-  cpSync(pageFolder, folder, { recursive: true });
-  let server = await serve(folder);
+// again at the same address, and where it may put a new version of the page. As a row's `site`
+// says: `copies`, the paths a copy of the page is at (the first is the one the row opens;
+// without them, one at the root); `beside`, the folders of another site on the same server, by
+// path, each as its files' texts by name; `headers` and `types`, the server's (serve.mjs).
+async function siteOfItsOwn({ copies = ["/"], beside = {}, ...options } = {}) {
+  const root = mkdtempSync(join(tmpdir(), "somma-frazioni-site-"));
+  const folders = {};
+  copies.forEach((at, i) => {
+    folders[at] = join(root, `copy-${i}`);
+    cpSync(pageFolder, folders[at], { recursive: true });
+  });
+  Object.entries(beside).forEach(([at, files], i) => {
+    folders[at] = join(root, `beside-${i}`);
+    mkdirSync(folders[at]);
+    for (const [name, text] of Object.entries(files)) {
+      writeFileSync(join(folders[at], name), text);
+    }
+  });
+  const firstWorker = readFileSync(join(folders[copies[0]], WORKER));
+  let server = await serve(folders, options);
   const port = server.port;
   const missing = [];
+  const served = [];
+  const urlOf = (at) => `http://127.0.0.1:${port}${at}`;
   return {
-    url: `http://127.0.0.1:${port}/`,
+    url: urlOf(copies[0]),
+    urlOf,
     missing: () => [...missing, ...server.missing],
+    // Every path the server has answered, by whichever browser or worker asked.
+    served: () => [...served, ...server.served],
     stop: () => server.stop(),
     start: async () => {
       missing.push(...server.missing);
-      server = await serve(folder, port);
+      served.push(...server.served);
+      server = await serve(folders, { ...options, port });
+    },
+    // The worker of the version first served, back in place (in the first copy).
+    firstVersion() {
+      writeFileSync(join(folders[copies[0]], WORKER), firstWorker);
     },
     // A worker for another version, in which `edits` change some files: with their new hashes,
-    // and, where `writeFiles`, the files as changed (else the old files stay, half updated).
-    newVersion(edits, { writeFiles }) {
-      const workerFile = join(folder, WORKER);
+    // and, where `writeFiles`, the files as changed (else the old files stay, half updated). In
+    // the copy at `at`, the first without it.
+    newVersion(edits, { writeFiles, at = copies[0] }) {
+      const workerFile = join(folders[at], WORKER);
       const { files } = readWorker(readFileSync(workerFile, "utf8"));
       for (const [name, edit] of Object.entries(edits)) {
         const changed = edit(readFileSync(join(pageFolder, name), "utf8"));
         files[name] = createHash("sha256").update(changed).digest("hex");
         if (writeFiles) {
-          writeFileSync(join(folder, name), changed);
+          writeFileSync(join(folders[at], name), changed);
         }
       }
       const cacheVersion = `next-${createHash("sha256").update(JSON.stringify(files))
         .digest("hex").slice(0, 16)}`;
       writeFileSync(workerFile, fillWorker(readFileSync(WORKER_SOURCE, "utf8"), cacheVersion, files));
     },
-    // Files of the page changed where it is served: each removed (null) or made anew from its
-    // text (a function).
-    edit(edits) {
+    // Files of the page changed where it is served (in the copy at `at`): each removed (null) or
+    // made anew from its text (a function).
+    edit(edits, { at = copies[0] } = {}) {
       for (const [name, edit] of Object.entries(edits)) {
-        const file = join(folder, name);
+        const file = join(folders[at], name);
         if (edit === null) {
           rmSync(file);
         } else {
@@ -1477,7 +1839,7 @@ async function siteOfItsOwn() {
     },
     async remove() {
       await server.stop();
-      rmSync(folder, { recursive: true, force: true });
+      rmSync(root, { recursive: true, force: true });
     },
   };
 }
@@ -1488,11 +1850,11 @@ async function playRow(browser, row, url, base, server) {
   const { engine } = browser;
   for (const device of devicesIn(row, engine)) {
     for (const scheme of row.schemes ?? ["light"]) {
-      const site = row.ownServer ? await siteOfItsOwn() : null;
-      row.prepare?.(site);
+      const site = row.ownServer ? await siteOfItsOwn(row.site) : null;
+      row.prepare?.(site, engine);
       const address = site ? site.url : url;
       const missingBefore = server?.missing.length ?? 0;
-      const open = () => browser.open(address, { device, scheme, beforeLoading: row.beforeLoading });
+      const open = (at = address) => browser.open(at, { device, scheme, beforeLoading: row.beforeLoading });
       const where = `${device.name}${row.schemes ? `, ${scheme}` : ""}`;
       let pupil = null;
       try {
@@ -1501,7 +1863,7 @@ async function playRow(browser, row, url, base, server) {
         // Every request among the page's own files, and every one of them there. (A data: address
         // fetches nothing: Firefox draws a disclosure's triangle in a font it holds so.)
         const elsewhere = (await pupil.tab.requests())
-          .filter((request) => !request.startsWith(site ? address : base) &&
+          .filter((request) => !request.startsWith(site ? site.urlOf("/") : base) &&
                                !request.startsWith("data:"));
         assert.deepEqual(elsewhere.map((r) => r.slice(0, 100)), [],
                          "the page asked for something that is not its own");
@@ -1509,8 +1871,11 @@ async function playRow(browser, row, url, base, server) {
           const missing = site ? site.missing() : server?.missing.slice(missingBefore) ?? [];
           assert.deepEqual(missing, [], "the page asked for files that are not there");
         }
+        // Errors, but for the browser's own word of what a row has it refuse (`refusals`: a
+        // policy's, a type's; Firefox tells them as errors of the page).
         if (!row.expectsErrors) {
-          assert.deepEqual(await pupil.tab.pageErrors(), [], "errors in the page");
+          assert.deepEqual((await pupil.tab.pageErrors()).filter((error) => !row.refusals?.test(error)),
+                           [], "errors in the page");
         }
       } catch (error) {
         error.message = `${where}: ${error.message}`;

@@ -5,12 +5,16 @@
 //
 //     node run_in_node.mjs somma-frazioni.js
 //
-// The end-to-end suite runs the program so (SOMMA_FRAZIONI_RUNNER), byte for byte.
+// The end-to-end suite runs the program so (SOMMA_FRAZIONI_RUNNER), byte for byte. Where
+// SOMMA_FRAZIONI_OUTCOME names a file, the outcome that the program hands its console (which a
+// process has only its standard streams to show on) is written there as JSON, its fields by
+// their names, for the suite to read.
 import { createRequire } from "node:module";
-import { readFileSync, writeSync } from "node:fs";
+import { readFileSync, writeFileSync, writeSync } from "node:fs";
 import { resolve } from "node:path";
 
 const program = resolve(process.argv[2]);
+const outcomeFile = process.env.SOMMA_FRAZIONI_OUTCOME;
 const createSommaFrazioni = createRequire(import.meta.url)(program);
 // Its WebAssembly beside it, instantiated here as the page does it.
 const compiled = WebAssembly.compile(readFileSync(program.replace(/\.js$/, ".wasm")));
@@ -54,7 +58,11 @@ const instance = await createSommaFrazioni({
   sommaConsole: {
     read,
     write: (stream, bytes) => writeSync(stream, bytes),
-    showOutcome: () => {}, // a process has only its standard streams to show anything on
+    showOutcome: (outcome) => {
+      if (outcomeFile) {
+        writeFileSync(outcomeFile, JSON.stringify(outcome));
+      }
+    },
     waitForKey: async () => {},
   },
   noInitialRun: true,

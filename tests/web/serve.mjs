@@ -1,7 +1,16 @@
 // The page's folder served as any static web server serves it, on 127.0.0.1 at a free port (or
 // the one given): for the page's tests and for measuring it. stop() closes the server with its
 // connections, as a school's server that goes away would. `missing` lists what was asked for and
-// not there, as the server saw it, whichever browser asked.
+// not there, and `served` every path answered, as the server saw them, whichever browser asked.
+//
+//     serve(FOLDER, OPTIONS)             FOLDER at the server's root
+//     serve({ "/a/": FOLDER, ... }, ...) each folder at its own path: copies of the page side by
+//                                        side, or a folder of another site beside it
+//
+// OPTIONS, each as a school's server may be set up: `port`; `headers`, sent with every answer (a
+// Content-Security-Policy of the server's, X-Content-Type-Options); `types`, a type by extension
+// in place of the usual one, or null where the server refuses files of that extension (as servers
+// do that know no type for it).
 import { readFile } from "node:fs/promises";
 import { createServer } from "node:http";
 import { extname, join, normalize, sep } from "node:path";
@@ -16,21 +25,34 @@ const TYPES = {
   ".txt": "text/plain; charset=utf-8",
 };
 
-export async function serve(folder, port = 0) {
+export async function serve(folders, { port = 0, headers = {}, types = {} } = {}) {
+  const mounts = Object.entries(typeof folders === "string" ? { "/": folders } : folders)
+    .sort(([a], [b]) => b.length - a.length); // the longest path that fits first
+  const typeOf = { ...TYPES, ...types };
   const missing = [];
+  const served = [];
   const server = createServer(async (request, response) => {
     const path = new URL(request.url, "http://127.0.0.1").pathname.replace(/\/$/, "/index.html");
-    const file = normalize(join(folder, decodeURIComponent(path)));
     try {
+      const [at, folder] = mounts.find(([prefix]) => path.startsWith(prefix)) ?? [];
+      if (folder === undefined) {
+        throw new Error("no folder there");
+      }
+      const file = normalize(join(folder, decodeURIComponent(path.slice(at.length))));
       if (!file.startsWith(normalize(folder) + sep)) {
         throw new Error("outside the folder");
       }
+      const type = typeOf[extname(file)] === undefined ? "application/octet-stream" : typeOf[extname(file)];
+      if (type === null) {
+        throw new Error("a type the server refuses");
+      }
       const body = await readFile(file);
-      response.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" });
+      response.writeHead(200, { ...headers, "Content-Type": type });
       response.end(body);
+      served.push(path);
     } catch {
       missing.push(`404 ${request.url}`);
-      response.writeHead(404);
+      response.writeHead(404, headers);
       response.end();
     }
   });
@@ -38,6 +60,7 @@ export async function serve(folder, port = 0) {
   return {
     port: server.address().port,
     missing,
+    served,
     stop() {
       return new Promise((stopped) => {
         server.close(stopped);

@@ -151,6 +151,23 @@ test("the steps, as a teacher writes them", async (t) => {
   }
 });
 
+test("the count: listed whole up to six numbers, beyond that its first three and its last", async (t) => {
+  // What each step that counts lists of the numbers tested.
+  const rows = [
+    { name: "six numbers, from 5 to 10", figures: "1 2 1 5 6 10 5 2 7",
+      listed: "5, 6, 7, 8, 9, 10", notListed: "5, 6, 7, \u2026" },
+    { name: "seven numbers, from 6 to 12", figures: "1 4 1 6 7 12 3 2 5",
+      listed: "6, 7, 8, \u2026, 12", notListed: "6, 7, 8, 9, 10, 11, 12" },
+  ];
+  for (const row of rows) {
+    await t.test(row.name, () => {
+      const { steps } = workingOf(outcome(row.figures));
+      assert.ok(steps.some((step) => step.includes(row.listed)), `${row.listed} not in:\n${steps.join("\n")}`);
+      assert.ok(!steps.some((step) => step.includes(row.notListed)), steps.join("\n"));
+    });
+  }
+});
+
 test("the summary says whether the program gives the result", () => {
   assert.equal(workingOf(outcomeOf("1 2 1 3")).summary, "Come si arriva al risultato");
   assert.equal(workingOf(outcomeOf("1 46341 1 46343")).summary,
@@ -443,12 +460,30 @@ test("the picture: its bars where the parts can be seen, none elsewhere", async 
               [["48/24", 2, 24, 48, false], ["24/24", 1, 24, 24, false]]],
              ["La somma", [["72/24", 3, 24, 72, false]]]] },
     { name: "more than 24 parts", figures: "1 5 1 7 29 35 7 5 12", rows: null },
+    { name: "25 parts, one more than is drawn", figures: "1 5 1 25 1 25 5 1 6", rows: null },
+    { name: "wholes of one part each", figures: "2 1 1 1 0 1 2 1 3",
+      rows: [["Le frazioni", [["2/1", 2, 1, 2, false], ["1/1", 1, 1, 1, false]]],
+             ["La somma", [["3/1", 3, 1, 3, false]]]] },
     { name: "a fraction of more than 3 wholes", figures: "7 2 1 3 4 6 21 2 23", rows: null },
     { name: "no sum", figures: "1 46341 1 46343 2147437305", rows: null },
   ];
   for (const row of table) {
     await t.test(row.name, () => {
       assert.deepEqual(rows(workingOf(outcome(row.figures)).picture) ?? null, row.rows);
+    });
+  }
+});
+
+test("each row of the picture has its caption: the fractions, the common denominator, the sum", async (t) => {
+  const rows = [
+    { name: "different denominators", figures: "1 2 1 3 4 6 3 2 5",
+      captions: ["Le frazioni", "Frazioni equivalenti con denominatore 6", "La somma"] },
+    { name: "equal denominators", figures: "1 4 1 4 0 4 1 1 2", captions: ["Le frazioni", "La somma"] },
+  ];
+  for (const row of rows) {
+    await t.test(row.name, () => {
+      assert.deepEqual(workingOf(outcome(row.figures)).picture.map(({ caption }) => caption),
+                       row.captions);
     });
   }
 });
