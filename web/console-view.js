@@ -126,8 +126,7 @@
 
     // Text at the end of the run's block: the program's output, its standard error ("error")
     // or the echo of a line sent ("echo"). A line of standard error starts a line of its own,
-    // as on a terminal, also after a prompt that waits for its answer (3/4 typed as one: the 3
-    // taken, the next prompt meets the bar).
+    // also after a prompt that waits (3/4 typed as one: the next prompt meets the bar).
     show(text, kind) {
       if (text.length === 0) {
         return;
@@ -205,9 +204,8 @@
 
     // Empties the field for the next line. Taken out and put back, it also drops the browser's
     // undo history of the lines before, which Chromium would otherwise keep, a step and a text
-    // node a line, for the life of the page. Focused again without scrolling: what the run shows
-    // next decides what is in view (keepInView), where WebKit would scroll to the field once the
-    // run's output has been laid out.
+    // node a line, for the life of the page. Focused again without scrolling (WebKit's would
+    // come after the run's output): keepInView decides what is in view.
     emptyField() {
       const focused = this.fieldFocused;
       this.field.value = "";

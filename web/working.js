@@ -1,23 +1,17 @@
 // How a sum was found, in words and as a picture of its parts, from the outcome that the program
-// hands the page after its result line (src/dialogue/console/console_web.cpp): the two fractions
-// as it read them, how many numbers its search for the common denominator tested, and each
-// fraction over that denominator; beside the program's way, the one taught at school (the
-// multiples of the larger denominator, the minimo comune multiplo, the sum in lowest terms). No
-// page here: the view (console-view.js) shows what workingOf returns; tests/web/working_test.mjs
-// reads it under node.
+// hands the page after its result line (src/dialogue/console/console_web.cpp): the fractions as
+// it read them, the numbers its search tested, each fraction over the common denominator; beside
+// them the school's way (the multiples of the larger denominator, the m.c.m., the sum in lowest
+// terms). No page here: console-view.js shows what workingOf returns; working_test.mjs reads it.
 //
-// Every figure is the program's, as decimal text: a scaled numerator may pass 2^53, where a
-// JavaScript number is no longer exact, so its sums and products are only ever the program's.
-// What is derived from them is either within 32 bits, where a number is exact (each factor, the
-// common denominator divided by the fraction's own; the numbers counted and the multiples, up to
-// the common denominator), or computed exactly as a BigInt (the sum in lowest terms; the common
-// multiple past the program's limit).
+// Every figure is the program's, as decimal text (a scaled numerator may pass 2^53, where a
+// number is no longer exact). What is derived is within 32 bits (each factor, the numbers
+// counted, the multiples) or an exact BigInt (the sum in lowest terms, the common multiple past
+// the limit).
 //
-// As on the board, a formula is never cut: within one, every space is a no-break space, and a
-// line may break only where a plain space stands, before the "=" of a chain (and after the "+"
-// of the two fractions added). Figures of five
-// digits or more are grouped in threes with a narrow no-break space, which cannot be taken for a
-// full stop; the program's own lines keep their digits as it wrote them.
+// A formula is never cut: its spaces are no-break spaces, and a line breaks only at a plain
+// space, before the "=" of a chain (or after the "+" of the two fractions added). Figures of five
+// digits or more are grouped in threes with a narrow no-break space.
 //
 // A classic script, as every script of the page (see line-discipline.js): in a page it defines
 // self.sommaWorking; under node, its exports.
