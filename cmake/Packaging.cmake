@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 
 set(SOMMA_AUTHORS "the somma-frazioni authors")
 set(SOMMA_COPYRIGHT "Copyright (c) 2026 ${SOMMA_AUTHORS}")
-set(SOMMA_DESCRIPTION_IT "Somma di due frazioni alla console")
+set(SOMMA_DESCRIPTION_IT "Somma di due frazioni nella console")
 set(SOMMA_PACKAGE_MAINTAINER "The somma-frazioni authors <somma-frazioni@users.noreply.github.com>"
     CACHE STRING "Name and address that the Debian package gives as its maintainer")
 
@@ -156,8 +156,12 @@ else()
   set(somma_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/somma-frazioni)
   install(TARGETS somma-frazioni RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           PERMISSIONS ${somma_program_permissions} COMPONENT program)
-  install(FILES README.md CHANGELOG.md packaging/debian/copyright DESTINATION ${somma_doc_dir}
-          PERMISSIONS ${somma_file_permissions} COMPONENT program)
+  # Beside the README, a short guide in Italian for those who use the program: the menu entry,
+  # luit, the Italian manual, installing and removing.
+  configure_file(packaging/linux/LEGGIMI.in LEGGIMI @ONLY)
+  install(FILES README.md CHANGELOG.md packaging/debian/copyright
+                ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI
+          DESTINATION ${somma_doc_dir} PERMISSIONS ${somma_file_permissions} COMPONENT program)
   # The tarball also shows the licence at its top, where whoever unpacks it looks first. Only
   # there: cmake --install into /usr/local must not leave a LICENSE lying in it.
   install(FILES LICENSE DESTINATION . PERMISSIONS ${somma_file_permissions} COMPONENT licence

@@ -160,11 +160,14 @@ check_linux() {
     fi
     must_match "$deb_files" '/usr/share/doc/somma-frazioni/changelog\.gz$' "$deb"
     must_match "$deb_files" '/usr/share/doc/somma-frazioni/CHANGELOG\.md$' "$deb"
+    # The Italian guide beside the README, in both packages.
+    must_match "$deb_files" '/usr/share/doc/somma-frazioni/LEGGIMI$' "$deb"
     # The tarball shows the licence at its top, and holds what cmake --install installs: no
     # Debian changelog.
     tgz_files=$(tar -tzf "$tgz")
     must_match "$tgz_files" '^somma-frazioni-[^/]*/LICENSE$' "$tgz"
     must_match "$tgz_files" '/share/doc/somma-frazioni/CHANGELOG\.md$' "$tgz"
+    must_match "$tgz_files" '/share/doc/somma-frazioni/LEGGIMI$' "$tgz"
     if grep -q 'changelog\.gz$' <<<"$tgz_files"; then
         fail "$tgz carries a Debian changelog"
     fi
@@ -259,6 +262,7 @@ check_web() {
     for file in $files LICENSE.txt LEGGIMI.txt LICENZE-DI-TERZE-PARTI.txt; do
         [[ -f $folder/$file ]] || fail "$zip holds no $file"
     done
+    check_byte_order_mark "$folder/LEGGIMI.txt"
     # The worker keeps exactly the page's files, each with the hash it has in the zip.
     node cmake/web-page.mjs check-worker "$folder" || fail "the service worker of $zip"
     must_match "$(cat "$folder/LICENZE-DI-TERZE-PARTI.txt")" 'The Emscripten Authors' \
@@ -273,6 +277,13 @@ check_web() {
         XDG_DATA_HOME=$home/.local/share XDG_STATE_HOME=$home/.local/state \
         SOMMA_NODE_MODULES="$work/npm/node_modules" SOMMA_CHROMIUM=$(command -v chromium) \
         node tests/web/page_test.mjs "$folder" --smoke
+}
+
+# A LEGGIMI.txt of a zip begins with a UTF-8 byte-order mark, by which Windows' editors (Notepad
+# before Windows 10 among them) know its encoding, and would otherwise show "piÃ¹".
+check_byte_order_mark() {
+    [[ $(head -c 3 "$1" | od -An -tx1 | tr -d ' \n') == efbbbf ]] ||
+        fail "$1 does not begin with a UTF-8 byte-order mark"
 }
 
 # A table of a Windows installer, as text (msiinfo ends its lines in CR LF).
@@ -325,6 +336,7 @@ check_windows() {
     for file in LICENSE.txt LEGGIMI.txt LICENZE-DI-TERZE-PARTI.txt "Somma frazioni.cmd"; do
         [[ -f $(dirname "$exe")/$file ]] || fail "$zip holds no $file"
     done
+    check_byte_order_mark "$(dirname "$exe")/LEGGIMI.txt"
     # The launcher opens the program in a console set to code page 1252, with cmd's line ends,
     # by chcp's full path (never a chcp of the launcher's folder), and puts the code page back.
     local launcher commands

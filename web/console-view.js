@@ -72,6 +72,19 @@
     return made;
   }
 
+  // A step of the working: its words, and each formula in one piece that no line break cuts (see
+  // working.js: a formula's spaces are no-break spaces; the plain ones are where a line may break).
+  function drawStep(step) {
+    const item = element("li", "");
+    step.split(" ").forEach((piece, i) => {
+      if (i > 0) {
+        item.append(" ");
+      }
+      item.append(/[\u00a0\u202f/(]/.test(piece) ? element("span", "formula", piece) : piece);
+    });
+    return item;
+  }
+
   // The picture's rows: a caption, then each bar with its fraction beside it.
   function drawPicture(rows) {
     const figure = element("div", "working-picture");
@@ -95,6 +108,7 @@
       this.field = root.querySelector(".console-field");
       this.status = document.querySelector(".console-status");
       this.keepWorkingClosed = document.querySelector(".keep-working-closed");
+      this.boardView = document.querySelector(".board-view");
       this.run = null;
     }
 
@@ -102,6 +116,7 @@
     startRun() {
       this.run = document.createElement("div");
       this.run.className = "run";
+      this.atLineStart = true;
       this.log.append(this.run);
       while (this.log.children.length > KEPT_RUNS) {
         this.log.firstElementChild.remove();
@@ -110,7 +125,8 @@
     }
 
     // Text at the end of the run's block: the program's output, its standard error ("error")
-    // or the echo of a line sent ("echo").
+    // or the echo of a line sent ("echo"). A line of standard error starts a line of its own,
+    // also after a prompt that waits (3/4 typed as one: the next prompt meets the bar).
     show(text, kind) {
       if (text.length === 0) {
         return;
@@ -119,13 +135,14 @@
       if (kind) {
         span.className = kind;
       }
-      span.textContent = text;
+      span.textContent = kind === "error" && !this.atLineStart ? `\n${text}` : text;
+      this.atLineStart = text.endsWith("\n");
       this.run.append(span);
       this.keepInView();
     }
 
     // How the run's sum was found (see working.js), below its last line: a disclosure, open or
-    // not, with the steps in words and the picture where there is one.
+    // not, with the steps in words and the picture where there is one (beside them on a board).
     showWorking({ summary, steps, picture }, open) {
       const details = element("details", "working");
       details.open = open;
@@ -133,16 +150,24 @@
       // working is there to be read, step by step, when the pupil goes to it.
       details.setAttribute("aria-live", "off");
       details.append(element("summary", "working-summary", summary));
+      const body = element("div", "working-body");
       const list = element("ol", "working-steps");
-      for (const step of steps) {
-        list.append(element("li", "", step));
-      }
-      details.append(list);
+      list.append(...steps.map(drawStep));
+      body.append(list);
       if (picture) {
-        details.append(drawPicture(picture));
+        body.append(drawPicture(picture));
       }
+      details.append(body);
       this.run.append(details);
       this.keepInView();
+    }
+
+    // The page set for a whiteboard, or as it is (console.css).
+    showForTheBoard(board) {
+      document.documentElement.classList.toggle("board", board);
+      if (this.run) {
+        this.keepInView();
+      }
     }
 
     // Every working shown, opened or closed.
@@ -163,10 +188,10 @@
       });
     }
 
-    // The page's controls beside the console: a working's summary and the choice to keep them
-    // closed, and what is inside them.
+    // The page's controls beside the console: a working's summary and the choices of the header
+    // (the workings kept closed, the board), and what is inside them.
     isControl(target) {
-      return target instanceof Element && target.closest("summary, .working-choice") !== null;
+      return target instanceof Element && target.closest("summary, .choices") !== null;
     }
 
     get fieldText() {
@@ -179,13 +204,14 @@
 
     // Empties the field for the next line. Taken out and put back, it also drops the browser's
     // undo history of the lines before, which Chromium would otherwise keep, a step and a text
-    // node a line, for the life of the page.
+    // node a line, for the life of the page. Focused again without scrolling (WebKit's would
+    // come after the run's output): keepInView decides what is in view.
     emptyField() {
       const focused = this.fieldFocused;
       this.field.value = "";
       this.line.append(this.field);
       if (focused) {
-        this.field.focus();
+        this.field.focus({ preventScroll: true });
       }
     }
 
@@ -214,13 +240,21 @@
     }
 
     // The end of the console in view: its state line, or the field. Where the run ends with its
-    // working, the result above it comes first: on a small screen the working's summary goes no
-    // higher than the top, with the result's line above it (console.css's scroll margin).
+    // working, the result comes first: its line in view, and below it as much of the working as
+    // fits above the state line (which stays in view, console.css), the whole run where it fits
+    // (on a board), else from the result's line at the top.
     keepInView() {
-      (this.status.textContent ? this.status : this.line).scrollIntoView({ block: "nearest" });
       const last = this.run?.lastElementChild;
-      if (last?.classList.contains("working")) {
-        last.firstElementChild.scrollIntoView({ block: "nearest" });
+      if (!last?.classList.contains("working")) {
+        (this.status.textContent ? this.status : this.line).scrollIntoView({ block: "nearest" });
+        return;
+      }
+      const result = (last.previousElementSibling ?? last).getBoundingClientRect().top -
+        parseFloat(getComputedStyle(this.log).fontSize) / 2;
+      const end = this.run.getBoundingClientRect().bottom -
+        (window.innerHeight - this.status.getBoundingClientRect().height);
+      if (result < 0 || end > 0) {
+        window.scrollBy(0, result < 0 ? result : Math.min(end, result));
       }
     }
   }

@@ -20,13 +20,13 @@
   const WAITING_FOR_KEY = "Premi un tasto o tocca la pagina per una nuova somma.";
   // What went wrong, when the program cannot run, and what to do about it.
   const NO_WEBASSEMBLY =
-    "Questo browser non esegue WebAssembly, che serve al programma: forse \u00e8 disattivato " +
-    "nelle impostazioni del browser, dalla modalit\u00e0 di isolamento (Lockdown Mode) di iPad " +
-    "e iPhone o dalle regole della scuola. Chiedi di riattivarlo, o apri la pagina con un " +
-    "altro browser.";
+    "Questo browser non esegue WebAssembly, che serve al programma: forse \u00e8 stato " +
+    "disattivato nelle impostazioni del browser, dalla modalit\u00e0 di isolamento (Lockdown " +
+    "Mode) di iPad e iPhone o dalle regole della scuola. Chiedi a chi gestisce il dispositivo " +
+    "(a scuola, il tecnico) di riattivarlo, oppure apri la pagina con un altro browser.";
   const ASK_WHOEVER_PUT_IT_THERE =
-    "Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server: " +
-    "forse la cartella non \u00e8 stata copiata tutta.";
+    "Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server o " +
+    "nella cartella condivisa: forse la cartella non \u00e8 stata copiata per intero.";
   const fileNotLoaded = (name) =>
     `Non \u00e8 stato possibile caricare il file ${name} del programma. ${ASK_WHOEVER_PUT_IT_THERE}`;
   const fileDamaged = (name) =>
@@ -545,27 +545,33 @@
     lastTap = null;
   });
 
-  // The choice to keep the workings closed (for a class test), remembered on this device where
-  // the browser lets the page keep anything.
-  const KEEP_WORKING_CLOSED = "somma-frazioni.nascondi-procedimento";
-  try {
-    view.keepWorkingClosed.checked = localStorage.getItem(KEEP_WORKING_CLOSED) === "s\u00ec";
-  } catch {
-    // No storage (a private window, a page from a folder in some browsers): open, as at first.
-  }
-  view.keepWorkingClosed.addEventListener("change", () => {
-    const closed = view.keepWorkingClosed.checked;
-    view.openWorkings(!closed);
+  // The header's choices, each remembered on this device where the browser lets the page keep
+  // anything, and applied as it is made: the workings kept closed (for a class test), and the
+  // page set for a whiteboard.
+  function rememberedChoice(box, key, apply) {
     try {
-      if (closed) {
-        localStorage.setItem(KEEP_WORKING_CLOSED, "s\u00ec");
-      } else {
-        localStorage.removeItem(KEEP_WORKING_CLOSED);
-      }
+      box.checked = localStorage.getItem(key) === "s\u00ec";
     } catch {
-      // Kept for this visit only.
+      // No storage (a private window, a page from a folder in some browsers): as at first.
     }
-  });
+    apply(box.checked);
+    box.addEventListener("change", () => {
+      apply(box.checked);
+      try {
+        if (box.checked) {
+          localStorage.setItem(key, "s\u00ec");
+        } else {
+          localStorage.removeItem(key);
+        }
+      } catch {
+        // Kept for this visit only.
+      }
+    });
+  }
+  rememberedChoice(view.keepWorkingClosed, "somma-frazioni.nascondi-procedimento",
+                   (closed) => view.openWorkings(!closed));
+  rememberedChoice(view.boardView, "somma-frazioni.lavagna",
+                   (board) => view.showForTheBoard(board));
 
   // A print shows every run with its working, whatever is open on the screen.
   let closeAfterPrint = null;

@@ -46,6 +46,8 @@ P2 = b"Inserisci il primo denominatore: "
 P3 = b"Inserisci il secondo numeratore: "
 P4 = b"Inserisci il secondo denominatore: "
 RESULT = b"La somma delle frazioni inserite \xe8: "
+NOT_A_NUMBER = (b"Valore non valido: qui serve un numero intero, senza virgola e senza barra "
+                b"(per esempio 12 o -3).")
 
 
 def result_line(fraction: str) -> bytes:
@@ -204,6 +206,14 @@ class UnreadableInput(unittest.TestCase):
                 self.assertTrue(error_lines(completed)[0].startswith(b"Valore non valido"))
                 self.assertEqual(completed.returncode, 0)
 
+    def test_a_fraction_or_a_decimal_typed_as_one_answer(self):
+        # 3/4 and 1,5: the number before the slip is taken, and the next question names the slip
+        # and is asked again; the rest of its line goes.
+        completed = run(b"3/4\n4\n1,5\n2\n")
+        self.assertEqual(completed.stdout, P1 + P2 + P2 + P3 + P4 + P4 + result_line("5/4"))
+        self.assertEqual(error_lines(completed), [NOT_A_NUMBER] * 2)
+        self.assertEqual(completed.returncode, 0)
+
 
 class Failures(unittest.TestCase):
     """A run that cannot write its result explains why on standard error and ends with status 1,
@@ -249,7 +259,7 @@ class Failures(unittest.TestCase):
                         completed = run(None, stdin=numbers)
                 self.assertEqual(completed.stdout, shown)
                 self.assert_failed_with_one_line(completed)
-                self.assertIn(b"input terminato", completed.stderr)
+                self.assertIn(b"l'input termina prima", completed.stderr)
 
     def test_common_denominator_beyond_32_bits(self):
         completed = run(b"1 2147483646 1 2147483647\n")

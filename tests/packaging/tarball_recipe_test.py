@@ -24,6 +24,8 @@ import tempfile
 import unittest
 
 README = pathlib.Path(__file__).resolve().parents[2] / "README.md"
+# The Italian guide that the .deb and the tarballs carry, with the same recipe.
+LEGGIMI = pathlib.Path(__file__).resolve().parents[2] / "packaging" / "linux" / "LEGGIMI.in"
 # The argument, if given (taken off the command line before unittest reads it).
 REAL_TARBALL = (sys.argv.pop(1) if __name__ == "__main__" and len(sys.argv) > 1
                 and not sys.argv[1].startswith("-") else None)
@@ -163,6 +165,17 @@ class TarballRecipeTest(unittest.TestCase):
                          files, "installing left out files of the archive, or wrote others")
         run(remove, self.home, archive)
         self.assertEqual(without_empty_folders_made(self.everything(), before), before)
+
+
+class ItalianGuideTest(unittest.TestCase):
+    def test_the_italian_guide_gives_the_readmes_recipe(self):
+        def commands(text):
+            text = re.sub(r"somma-frazioni-(?:[0-9.]+|@PROJECT_VERSION@)-linux",
+                          "somma-frazioni-VERSION-linux", text)
+            return " ".join(text.replace("\\\n", " ").split())
+        guide = commands(LEGGIMI.read_text(encoding="utf-8"))
+        for command in recipe():
+            self.assertIn(commands(command), guide)
 
 
 if __name__ == "__main__":

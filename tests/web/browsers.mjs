@@ -262,7 +262,8 @@ async function listeningPort(child) {
 // Xvfb on a display it picks itself (-displayfd), then WebKitWebDriver on a port that the
 // system picks, in it.
 async function launchWebKit() {
-  const xvfb = spawn(process.env.SOMMA_XVFB, ["-displayfd", "3", "-screen", "0", "1280x1024x24",
+  // A screen as large as the largest window a row opens: a 3840x2160 board.
+  const xvfb = spawn(process.env.SOMMA_XVFB, ["-displayfd", "3", "-screen", "0", "3840x2160x24",
                                               "-nolisten", "tcp"],
                      { stdio: ["ignore", "ignore", "inherit", "pipe"] });
   const display = await new Promise((found, failed) => {

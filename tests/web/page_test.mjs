@@ -17,10 +17,13 @@
 // where WebAssembly has no SIMD (as on an old lab PC, or in Safari before 16.4), and Chromium
 // with no WebAssembly at all (as where a school's policy or Lockdown Mode turns it off). A row
 // that needs Chromium's own protocol (the accessibility tree, heap counts, installability,
-// touch and device emulation, inserted text, key code 229) runs there alone; elsewhere a row
-// runs on its first device, as a window of that size. Each engine and each row in it is a test
-// of node:test; the engines one after the other, since rows with windows of 30 ms and 300 ms
-// would flake side by side.
+// touch and device emulation, inserted text, key code 229, the print to PDF) runs there alone;
+// elsewhere a row runs on its devices that are plain windows (a desktop, a board), or on its
+// first device as a window of that size. A row that needs a program from the environment
+// (`needs`: SOMMA_PDFTOTEXT, poppler's pdftotext) runs where it is named. Each engine and each
+// row in it is a test of node:test; the engines one after the other, since rows with windows of
+// 30 ms and 300 ms would flake side by side.
+import { execFileSync } from "node:child_process";
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { createRequire } from "node:module";
@@ -63,8 +66,9 @@ const PROMPT_2 = "Inserisci il primo denominatore:";
 const PROMPT_3 = "Inserisci il secondo numeratore:";
 const PROMPT_4 = "Inserisci il secondo denominatore:";
 const RESULT = "La somma delle frazioni inserite \u00e8:";
-const NOT_A_NUMBER = "Valore non valido: serve un numero intero (per esempio 12, -3 o 0x1A).";
-const INPUT_ENDED = "Errore: input terminato prima di leggere tutti e quattro i numeri.";
+const NOT_A_NUMBER = "Valore non valido: qui serve un numero intero, senza virgola e senza barra " +
+  "(per esempio 12 o -3).";
+const INPUT_ENDED = "Errore: l'input termina prima che siano stati letti tutti e quattro i numeri.";
 // The line that follows four numbers given on one line: the other prompts, one after the other,
 // as a console shows them, and the result.
 const allAtOnce = (fraction) => `${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} ${fraction}`;
@@ -82,6 +86,9 @@ const TABLET_LANDSCAPE = { ...TABLET, name: "tablet, landscape", width: 1080, he
 // The desktop at 200% zoom: the same window, half as many CSS pixels across.
 const DESKTOP_ZOOMED = { ...DESKTOP, name: "desktop at 200%", width: 640, height: 400,
                          deviceScaleFactor: 2 };
+// Interactive whiteboards, at 100%.
+const BOARD = { name: "1920x1080 board", width: 1920, height: 1080 };
+const BOARD_4K = { name: "3840x2160 board", width: 3840, height: 2160 };
 
 // The engines where the program runs, and so where a dialogue's outcome can differ; every engine
 // names the program's WebAssembly that the page must load there (`program`).
@@ -92,9 +99,9 @@ const EACH_ENGINE = [CHROMIUM, FIREFOX, WEBKIT];
 
 // The program's WebAssembly scripts, each loaded by some engine.
 const PROGRAM_WASM_SCRIPTS = [...new Set(RUNNING_ENGINES.map((engine) => engine.program))];
-const FILE_NOT_LOADED = /Non è stato possibile caricare il file (\S+) del programma\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server/;
+const FILE_NOT_LOADED = /Non è stato possibile caricare il file (\S+) del programma\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server o nella cartella condivisa/;
 const FILE_DAMAGED = /Il file (\S+) del programma è incompleto o danneggiato\. Ricarica la pagina/;
-const NO_WEBASSEMBLY = /Questo browser non esegue WebAssembly, che serve al programma: forse è disattivato/;
+const NO_WEBASSEMBLY = /Questo browser non esegue WebAssembly, che serve al programma: forse è stato disattivato.*Chiedi a chi gestisce il dispositivo/;
 const WEBASSEMBLY_REFUSED = /Il browser non permette a questa pagina di eseguire WebAssembly, che serve al programma: di solito lo vieta una regola di sicurezza del server \(la Content-Security-Policy\)\. Avvisa chi ha messo la pagina sul server: la Content-Security-Policy del server deve permettere WebAssembly, con 'wasm-unsafe-eval' in script-src\./;
 const SCRIPTS_NEVER_RAN = /La pagina non è partita: il browser non ha eseguito i suoi script\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server: il server deve dare ai file \.js il tipo text\/javascript e permettere gli script della pagina\./;
 const PROGRAM_STOPPED = "Il programma si è fermato per un errore inatteso. Ricarica la pagina per ricominciare.";
@@ -172,7 +179,9 @@ class Pupil {
       return {
         open: details.open,
         summary: details.querySelector("summary").innerText.trim(),
-        steps: details.open ? Array.from(details.querySelectorAll("li"), (li) => li.innerText.trim())
+        // As it reads: a formula's no-break spaces as spaces.
+        steps: details.open ? Array.from(details.querySelectorAll("li"),
+                                         (li) => li.innerText.replace(/[\u00a0\u202f]/g, " ").trim())
           : [],
         bars: Array.from(details.querySelectorAll("svg"), (svg) => {
           const box = svg.getBoundingClientRect();
@@ -545,37 +554,47 @@ async function playSum(pupil, answers) {
 const WORKED_SUMS = [
   { answers: "1 2 1 3", result: "5/6",
     steps: ["Le frazioni: 1/2 e 1/3.",
-            "Si conta dal denominatore più grande, 3, finché un numero è divisibile sia per 2 sia " +
-            "per 3: 3, 4, 5, 6 (4 numeri provati).",
-            "Il denominatore comune è 6.",
+            "Il programma conta a partire dal denominatore più grande, 3, finché non trova un " +
+            "numero divisibile sia per 2 sia per 3: 3, 4, 5, 6 (4 numeri provati).",
+            "Sul quaderno basta provare i multipli di 3, il denominatore più grande: 3, 6.",
+            "Il denominatore comune è il minimo comune multiplo: m.c.m.(2, 3) = 6. Ogni frazione " +
+            "diventa una frazione equivalente con denominatore 6.",
             "1/2 = 3/6, perché 6 : 2 = 3 e 1 × 3 = 3.",
             "1/3 = 2/6, perché 6 : 3 = 2 e 1 × 2 = 2.",
             "La somma: 3/6 + 2/6 = (3 + 2)/6 = 5/6."],
     bars: [["1/2", 2, 1, 0], ["1/3", 3, 1, 0], ["3/6", 6, 3, 0], ["2/6", 6, 2, 0], ["5/6", 6, 5, 0]] },
   { answers: "1 4 1 4", result: "2/4",
-    includes: ["I denominatori sono uguali: il denominatore comune è 4, senza contare."],
+    includes: ["I denominatori sono uguali: il denominatore comune è 4, e non serve cercarlo né " +
+               "riscrivere le frazioni.",
+               "Ridotta ai minimi termini: 2/4 = 1/2, perché M.C.D.(2, 4) = 2, 2 : 2 = 1 e " +
+               "4 : 2 = 2. Il programma scrive la somma senza ridurla."],
     bars: [["1/4", 4, 1, 0], ["1/4", 4, 1, 0], ["2/4", 4, 2, 0]] },
   // As read: octal and hexadecimal in decimal, and no refused denominator (-4, then 08 as 0).
   { answers: "012 -4 0x1A -0x10 08", result: "-168/104",
-    includes: ["Le frazioni: 10/26 e −16/8.", "−16/8 = −208/104, perché 104 : 8 = 13 e −16 × 13 = −208."],
+    includes: ["Le frazioni: 10/26 e −16/8.",
+               "−16/8 = −208/104, perché 104 : 8 = 13 e (−16) × 13 = −208."],
     bars: [] },
   { answers: "-7 3 5 2", result: "1/6",
-    includes: ["−7/3 = −14/6, perché 6 : 3 = 2 e −7 × 2 = −14.",
+    includes: ["−7/3 = −14/6, perché 6 : 3 = 2 e (−7) × 2 = −14.",
                "La somma: −14/6 + 15/6 = (−14 + 15)/6 = 1/6."],
     bars: [["−7/3", 9, 0, 7], ["5/2", 6, 5, 0], ["−14/6", 18, 0, 14], ["15/6", 18, 15, 0],
            ["1/6", 6, 1, 0]] },
   { answers: "1 46327 1 46337", result: "92664/2146654199",
-    includes: ["Si conta dal denominatore più grande, 46337, finché un numero è divisibile sia per " +
-               "46327 sia per 46337: 46337, 46338, 46339, …, 2146654199 (2146607863 numeri provati)."],
+    includes: ["Il programma conta a partire dal denominatore più grande, 46 337, finché non " +
+               "trova un numero divisibile sia per 46 327 sia per 46 337: 46 337, 46 338, 46 339, " +
+               "…, 2 146 654 199 (2 146 607 863 numeri provati)."],
     bars: [] },
   { answers: "-2147483648 1 -2147483648 2147483647", result: "-4611686018427387904/2147483647",
-    includes: ["−2147483648/1 = −4611686016279904256/2147483647, perché 2147483647 : 1 = 2147483647 " +
-               "e −2147483648 × 2147483647 = −4611686016279904256."],
+    includes: ["−2 147 483 648/1 = −4 611 686 016 279 904 256/2 147 483 647, perché " +
+               "2 147 483 647 : 1 = 2 147 483 647 e (−2 147 483 648) × 2 147 483 647 = " +
+               "−4 611 686 016 279 904 256."],
     bars: [] },
   { answers: "1 46341 1 46343", result: null,
-    includes: ["Il conteggio si ferma a 2147483647, il numero intero più grande che il programma può " +
-               "usare (32 bit): fin lì nessun numero è divisibile per entrambi i denominatori, quindi " +
-               "non c'è un denominatore comune, né una somma."],
+    includes: ["Il conteggio si ferma a 2 147 483 647, il numero intero più grande che il " +
+               "programma può usare (32 bit): fino a quel numero nessuno è divisibile per " +
+               "entrambi i denominatori.",
+               "Il denominatore comune esiste: m.c.m.(46 341, 46 343) = 2 147 580 963, più grande " +
+               "di 2 147 483 647, e il programma non può calcolare la somma."],
     bars: [] },
 ];
 const TOO_LARGE = "Errore: il minimo comune multiplo dei denominatori supera 2147483647, il limite dei " +
@@ -586,7 +605,7 @@ function checkWorking(working, sum) {
   assert.ok(working, `no working below ${sum.answers}`);
   assert.equal(working.open, true, "the working is not open");
   assert.equal(working.summary, sum.result ? "Come si arriva al risultato"
-    : "Perché non c'è un risultato");
+    : "Perché il programma non dà il risultato");
   if (sum.steps) {
     assert.deepEqual(working.steps, sum.steps);
   }
@@ -594,9 +613,10 @@ function checkWorking(working, sum) {
     assert.ok(working.steps.includes(step), `no step ${step} in:\n${working.steps.join("\n")}`);
   }
   if (sum.result) {
-    // The sum it ends with is the program's line, to the last digit.
-    assert.ok(working.steps.at(-1).replace(/\u2212/g, "-").endsWith(` = ${sum.result}.`),
-              working.steps.at(-1));
+    // The sum is the program's line, to the last digit.
+    const added = working.steps.find((step) => step.startsWith("La somma:"));
+    assert.ok(added.replace(/\u2212/g, "-").replace(/(\d) (?=\d{3}\b)/g, "$1")
+      .endsWith(` = ${sum.result}.`), added);
   }
   assert.deepEqual(working.bars.map((bar) => [bar.label, bar.parts, bar.marked, bar.negative]),
                    sum.bars);
@@ -944,6 +964,193 @@ const ROWS = [
     },
   },
   {
+    name: "formulas whole at 360 px: no line break in a number, a fraction, a bracket or a " +
+          "product, a formula too wide scrolled to; the line that waits in view with the result",
+    engines: RUNNING_ENGINES,
+    devices: [PHONE],
+    async play(pupil) {
+      // Each sum, the formulas of its working that must stand on one line, and whether one of
+      // them is wider than a phone's line.
+      const sums = [
+        ["-7 3 5 2", ["−7/3", "(−7) × 2", "6 : 3", "(−14 + 15)/6", "m.c.m.(3, 2)"], false],
+        ["3 4 -1 6", ["(−1) × 2", "(−2/12)", "(9 − 2)/12", "12 : 6"], false],
+        ["1 46327 1 46337", ["(46 337 + 46 327)/2 146 654 199", "2 146 654 199 : 46 327",
+                             "m.c.m.(46 327, 46 337)", "(2 146 607 863 numeri"], false],
+        ["-2147483648 1 -2147483648 2147483647",
+         ["(−2 147 483 648) × 2 147 483 647", "−4 611 686 016 279 904 256/2 147 483 647"], true],
+      ];
+      for (const [answers, formulas, tooWide] of sums) {
+        await playSum(pupil, answers);
+        await pupil.expectKeyWait();
+        const layout = await pupil.evaluate((result, wanted) => {
+          const run = document.querySelector(".run:last-child");
+          // (within a pixel: a box's edges fall between pixels)
+          const inView = (box) => box.top > -1 && box.bottom <= window.innerHeight + 1;
+          // The text of `root` as it reads, and a range over the part of it that `text` is.
+          const rangeOf = (root, text) => {
+            const nodes = [];
+            const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+            for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+              nodes.push(node);
+            }
+            const whole = nodes.map((node) => node.data).join("").replace(/[\u00a0\u202f]/g, " ");
+            const at = whole.indexOf(text);
+            if (at < 0) {
+              return null;
+            }
+            // A start at the end of one node is at the start of the next; an end, the other way.
+            const range = document.createRange();
+            for (const [edge, offset, within] of [["setStart", at, (n, length) => n < length],
+                                                  ["setEnd", at + text.length,
+                                                   (n, length) => n <= length]]) {
+              let left = offset;
+              const node = nodes.find((candidate) => {
+                if (within(left, candidate.data.length)) {
+                  return true;
+                }
+                left -= candidate.data.length;
+                return false;
+              });
+              range[edge](node, left);
+            }
+            return range;
+          };
+          const lines = (range) => new Set(Array.from(range.getClientRects())
+            .filter((box) => box.width > 0).map((box) => Math.round(box.top))).size;
+          const steps = run.querySelector(".working-steps");
+          const root = document.documentElement;
+          return {
+            // A formula not found, or cut by a line break: on more than one line.
+            cut: wanted.filter((formula) => {
+              const range = rangeOf(steps, formula);
+              return range === null || lines(range) !== 1;
+            }),
+            tooWide: steps.scrollWidth > steps.clientWidth,
+            sideways: root.scrollWidth > root.clientWidth,
+            resultInView: inView(rangeOf(run, result).getBoundingClientRect()),
+            waitInView: inView(document.querySelector(".console-status").getBoundingClientRect()),
+          };
+        }, RESULT, formulas);
+        assert.deepEqual(layout, { cut: [], tooWide, sideways: false, resultInView: true,
+                                   waitInView: true }, answers);
+        await pupil.press("KeyK");
+      }
+    },
+  },
+  {
+    name: "the board view: the console's text at 36 px on a 1920-pixel board, 72 on a 3840-pixel " +
+          "one, the working in proportion, the whole width, the picture beside the steps, one " +
+          "sum and the line that waits on one screen; remembered, and the normal view as it was",
+    engines: RUNNING_ENGINES,
+    devices: [BOARD, BOARD_4K],
+    async play(pupil, device) {
+      const sizes = () => pupil.evaluate(() => {
+        const size = (selector) => parseFloat(getComputedStyle(document.querySelector(selector))
+          .fontSize);
+        return { console: size(".console"), body: document.body.getBoundingClientRect().width };
+      });
+      await pupil.waitForLastLine(PROMPT_1);
+      const normal = await sizes();
+      assert.equal(normal.console, 18);
+      await pupil.click(".board-view");
+      // A teacher's sum, a number at a time.
+      for (const [answer, prompt] of [["3", PROMPT_2], ["4", PROMPT_3], ["1", PROMPT_4]]) {
+        await pupil.enter(answer);
+        await pupil.waitForLastLine(prompt);
+      }
+      await pupil.enter("6");
+      await pupil.expectKeyWait();
+      const board = await pupil.evaluate(() => {
+        const run = document.querySelector(".run:last-child");
+        run.scrollIntoView({ block: "start" });
+        const box = (element) => element.getBoundingClientRect();
+        const size = (element) => parseFloat(getComputedStyle(element).fontSize);
+        const steps = box(run.querySelector(".working-steps"));
+        const picture = box(run.querySelector(".working-picture"));
+        const status = box(document.querySelector(".console-status"));
+        return {
+          console: size(document.querySelector(".console")),
+          working: size(run.querySelector(".working")),
+          widthUsed: box(document.body).width / document.documentElement.clientWidth,
+          besideTheSteps: picture.left >= steps.right && picture.top < steps.bottom,
+          // (within a pixel: the block's edges fall between pixels)
+          oneScreen: box(run).top > -1 && box(run).bottom <= status.top + 1 &&
+            status.bottom <= window.innerHeight + 1,
+        };
+      });
+      const scale = device.width / BOARD.width;
+      assert.ok(board.console >= 36 * scale - 0.5, `the console at ${board.console} px`);
+      assert.ok(Math.abs(board.working / board.console - 17 / 18) < 0.01,
+                `the working at ${board.working} px`);
+      assert.ok(board.widthUsed > 0.95, `${board.widthUsed} of the width used`);
+      assert.deepEqual([board.besideTheSteps, board.oneScreen], [true, true]);
+      // Kept on this device; unticked, the page as it was.
+      await pupil.tab.reload();
+      await pupil.waitForLastLine(PROMPT_1);
+      assert.equal((await sizes()).console, board.console, "the board view was forgotten");
+      await pupil.click(".board-view");
+      assert.deepEqual(await sizes(), normal);
+    },
+  },
+  {
+    name: "a fraction or a decimal typed as one answer: the number before the slip taken, the " +
+          "slip named on a line of its own, the question asked again",
+    engines: RUNNING_ENGINES,
+    devices: [DESKTOP],
+    async play(pupil) {
+      await pupil.waitForLastLine(PROMPT_1);
+      await pupil.enter("3/4");
+      await pupil.waitForLines([`${PROMPT_1} 3/4`, PROMPT_2, NOT_A_NUMBER, PROMPT_2]);
+      await pupil.enter("4");
+      await pupil.waitForLastLine(PROMPT_3);
+      await pupil.enter("1,5");
+      await pupil.waitForLines([`${PROMPT_3} 1,5`, PROMPT_4, NOT_A_NUMBER, PROMPT_4]);
+      await pupil.enter("2");
+      await pupil.waitForLines([`${PROMPT_4} 2`, `${RESULT} 5/4`]);
+    },
+  },
+  {
+    name: "printed on A4 (Chromium's PDF): each sum whole on a sheet, as many a sheet as fit",
+    devices: [DESKTOP],
+    needs: ["SOMMA_PDFTOTEXT"],
+    async play(pupil) {
+      const sums = ["1 2 1 3", "-7 3 5 2", "3 4 1 6", "1 4 1 4", "5 2 -1 2", "1 46327 1 46337",
+                    "2 3 1 6"];
+      for (const answers of sums) {
+        await playSum(pupil, answers);
+        await pupil.expectKeyWait();
+        await pupil.press("KeyK");
+      }
+      await pupil.waitForLastLine(PROMPT_1);
+      // Each sum's first and last line marked, out of the flow, to be found on the sheets.
+      await pupil.evaluate(() => document.querySelectorAll(".run").forEach((run, i) => {
+        run.style.position = "relative";
+        for (const edge of ["top", "bottom"]) {
+          const mark = document.createElement("span");
+          mark.textContent = `run${i}${edge}`;
+          Object.assign(mark.style, { position: "absolute", [edge]: "0", right: "0",
+                                      fontSize: "6px" });
+          run.append(mark);
+        }
+      }));
+      const folder = mkdtempSync(join(tmpdir(), "somma-frazioni-print-"));
+      try {
+        const printed = join(folder, "printed.pdf");
+        writeFileSync(printed, await pupil.chromium.page.pdf({ format: "A4" }));
+        const sheets = execFileSync(process.env.SOMMA_PDFTOTEXT, [printed, "-"], { encoding: "utf8" })
+          .split("\f").filter((sheet) => sheet.trim() !== "");
+        const sheetOf = (mark) => sheets.findIndex((sheet) => sheet.includes(mark));
+        for (const i of sums.keys()) {
+          assert.notEqual(sheetOf(`run${i}top`), -1, `run ${i} not printed`);
+          assert.equal(sheetOf(`run${i}top`), sheetOf(`run${i}bottom`), `${sums[i]} on two sheets`);
+        }
+        assert.ok(sheets.length < sums.length, `${sums.length} sums on ${sheets.length} sheets`);
+      } finally {
+        rmSync(folder, { recursive: true, force: true });
+      }
+    },
+  },
+  {
     name: "the page around the console: heading, instructions and state in Italian; standard " +
           "error apart by colour",
     smoke: true,
@@ -956,7 +1163,7 @@ const ROWS = [
       assert.ok(nodes.some((n) => n.role === "log" && n.name === "Dialogo con il programma"),
                 "no log named in Italian");
       const shown = await pupil.shown();
-      assert.match(shown, /Scrivi ogni numero e premi Invio/);
+      assert.match(shown, /Scrivi un numero intero alla volta \(prima il numeratore, poi il /);
       assert.doesNotMatch(shown, /Premi un tasto/, "says it waits for a key before it does");
       for (const node of nodes) {
         assert.doesNotMatch(node.name, /\b(Terminal|input|Submit)\b/, "a name in English");
@@ -1018,6 +1225,9 @@ const ROWS = [
       await playSum(pupil, "-7 3 5 2");
       await pupil.expectKeyWait();
       await pupil.axe(`${scheme}, at a working with negative parts`);
+      await pupil.click(".board-view");
+      await pupil.expectKeyWait();
+      await pupil.axe(`${scheme}, in the board view`);
     },
   },
   {
@@ -1131,13 +1341,14 @@ const ROWS = [
       assert.equal((await pupil.workings()).at(-1).open, false, "a tap did not close the working");
       await tapSummary();
       await pupil.expectKeyWait();
-      // Its steps as text, each bar an image named by what it shows.
+      // Its steps as text (a formula a piece of it), each bar an image named by what it shows.
       const nodes = await pupil.accessibilityNodes();
-      assert.ok(nodes.some((n) => n.role === "StaticText" &&
-                                  n.name.includes("−7/3 = −14/6, perché 6 : 3 = 2 e −7 × 2 = −14.")),
+      const texts = nodes.filter((n) => n.role === "StaticText").map((n) => n.name).join("")
+        .replace(/[\u00a0\u202f]/g, " ");
+      assert.ok(texts.includes("−7/3 = −14/6, perché 6 : 3 = 2 e (−7) × 2 = −14."),
                 "the steps are not in the accessibility tree");
       assert.ok(nodes.some((n) => n.role === "image" && n.name ===
-                                  "3 barre, ciascuna divisa in 3 parti, 7 tratteggiate, perché negative"),
+                                  "3 barre, ciascuna divisa in 3 parti, 7 barrate, perché negative"),
                 "the picture has no text alternative");
       // Printed: every working open, even one closed on the screen, and no control.
       await tapSummary();
@@ -1165,7 +1376,8 @@ const ROWS = [
     async play(pupil) {
       await pupil.waitForLastLine(PROMPT_1);
       await pupil.control("D");
-      await pupil.waitForLines([`${PROMPT_1} ${INPUT_ENDED}`]);
+      // On a line of its own, after the prompt that waited.
+      await pupil.waitForLines([PROMPT_1, INPUT_ENDED]);
       await pupil.expectKeyWait();
       await pupil.press("Enter");
       await pupil.waitForLastLine(PROMPT_1);
@@ -1680,9 +1892,13 @@ async function playRow(browser, row, url, base, server) {
 }
 
 // The devices a row runs on in an engine: as it says in Chromium, which emulates them; elsewhere
-// the first of them as a window of its size.
+// each that is a plain window (no phone, no touch), or else the first as a window of its size.
 function devicesIn(row, engine) {
-  return engine.kind === "chromium" ? row.devices : row.devices.slice(0, 1);
+  if (engine.kind === "chromium") {
+    return row.devices;
+  }
+  const windows = row.devices.filter((device) => !device.isMobile && !device.hasTouch);
+  return windows.length > 0 ? windows : row.devices.slice(0, 1);
 }
 
 async function firstPromptMs(browser, url) {
@@ -1706,7 +1922,8 @@ for (const engine of ENGINES) {
     continue;
   }
   const inEngine = (row) => (row.engines ?? [CHROMIUM]).includes(engine) &&
-    (only === undefined || row.name.includes(only));
+    (only === undefined || row.name.includes(only)) &&
+    (row.needs ?? []).every((name) => process.env[name]);
   const fromServer = ROWS.filter((row) => inEngine(row) && !row.folder && (row.smoke || !smokeOnly));
   const fromFolder = ROWS.filter((row) => inEngine(row) && !row.server && !row.ownServer &&
                                           (row.smoke || row.folder));

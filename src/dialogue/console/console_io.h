@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "buffered_streams.h"
+#include "shared_screen.h"
 #include "sum_outcome.h"
 
 namespace somma {
@@ -22,16 +23,26 @@ namespace somma {
 // first thing in main.
 void set_up_standard_streams();
 
+// Whether standard output and standard error write to one terminal, and whether what standard
+// input reads was typed and echoed there: what a SharedScreen needs to start each line on standard
+// error at the start of a line of the screen. Asked once, after set_up_standard_streams.
+StreamsOnScreen standard_streams_on_screen();
+
 // Reads what standard input holds, up to `buffer.size()` bytes, waiting until at least one byte
 // has come or the input has ended, whatever kind of file it is (a non-blocking one included).
-// The ReadFunction of the program's BufferedInput.
 InputRead read_standard_input(std::span<char> buffer);
 
 // Write all of `bytes` to standard output or to standard error, waiting while the file cannot
-// take them yet (a full pipe left non-blocking, say), and give up only when a write fails. The
-// WriteFunctions of the program's BufferedOutputs.
+// take them yet (a full pipe left non-blocking, say), and give up only when a write fails.
 std::error_code write_standard_output(std::span<const char> bytes);
 std::error_code write_standard_error(std::span<const char> bytes);
+
+// The functions above as the program's BufferedInput and BufferedOutputs take them: on a
+// terminal, through `screen`, which notes what they show (shared_screen.h); in a web page as they
+// are, since the page's console keeps standard error's lines apart itself.
+ReadFunction standard_input(SharedScreen& screen);
+WriteFunction standard_output(SharedScreen& screen);
+WriteFunction standard_error(SharedScreen& screen);
 
 // Shows how the sum was found, where the console can: a web page shows it below the result, with
 // every figure as exact decimal text; a terminal shows only what the program writes, and ignores

@@ -100,6 +100,12 @@ void set_up_standard_streams() {
     // Nothing to do: the page takes the bytes as they are, and decodes them itself.
 }
 
+StreamsOnScreen standard_streams_on_screen() {
+    // The page's console starts a line of standard error where a line starts itself
+    // (web/console-view.js), and the end-to-end suite's streams are pipes.
+    return {};
+}
+
 InputRead read_standard_input(std::span<char> buffer) {
     const int count = somma_read_standard_input(buffer.data(), most_at_once(buffer.size()));
     return {static_cast<std::size_t>(count), {}};
@@ -134,6 +140,18 @@ void show_outcome(const SumOutcome& outcome) {
 std::error_code wait_for_key() {
     somma_wait_for_key();
     return {};
+}
+
+ReadFunction standard_input(SharedScreen& /*screen*/) {
+    return read_standard_input;
+}
+
+WriteFunction standard_output(SharedScreen& /*screen*/) {
+    return write_standard_output;
+}
+
+WriteFunction standard_error(SharedScreen& /*screen*/) {
+    return write_standard_error;
 }
 
 }  // namespace somma

@@ -47,4 +47,8 @@ InputRead read_standard_input(std::span<char> buffer) {
     }
 }
 
+ReadFunction standard_input(SharedScreen& screen) {
+    return screen.input(read_standard_input);
+}
+
 }  // namespace somma

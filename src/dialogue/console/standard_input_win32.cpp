@@ -20,4 +20,8 @@ InputRead read_standard_input(std::span<char> buffer) {
     return {static_cast<std::size_t>(count), {}};
 }
 
+ReadFunction standard_input(SharedScreen& screen) {
+    return screen.input(read_standard_input);
+}
+
 }  // namespace somma

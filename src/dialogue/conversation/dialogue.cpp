@@ -30,10 +30,14 @@ static_assert(kResultPrefix.size() == 36);
 // Explanations on standard error, each one line: the text, the system's reason in parentheses
 // where there is one, and a full stop. They keep to ASCII so that they read the same whatever
 // the code page or character set of the terminal.
+// The line for something that is not a number names the usual slips, a fraction (3/4) or a
+// decimal (1,5) typed as one answer: the number before the slip was taken, and this line comes at
+// the next question, which asks again ("qui").
 constexpr std::string_view kNotANumberMessage =
-    "Valore non valido: serve un numero intero (per esempio 12, -3 o 0x1A)";
+    "Valore non valido: qui serve un numero intero, senza virgola e senza barra (per esempio 12 "
+    "o -3)";
 constexpr std::string_view kInputEndedMessage =
-    "Errore: input terminato prima di leggere tutti e quattro i numeri";
+    "Errore: l'input termina prima che siano stati letti tutti e quattro i numeri";
 constexpr std::string_view kReadFailedMessage = "Errore: impossibile leggere lo standard input";
 constexpr std::string_view kCommonDenominatorTooLargeMessage =
     "Errore: il minimo comune multiplo dei denominatori supera 2147483647, il limite dei numeri "
@@ -42,7 +46,7 @@ constexpr std::string_view kWriteFailedMessage =
     "Errore: impossibile scrivere sullo standard output";
 // A warning, not an error: the run has done its work.
 constexpr std::string_view kKeyWaitFailedMessage =
-    "Attenzione: impossibile attendere un tasto sul terminale";
+    "Attenzione: impossibile attendere la pressione di un tasto sul terminale";
 
 // Writes one line on `errors`, at once: `text`, the system's reason for `failure` in parentheses
 // when there is one, and a full stop. The reason is std::strerror's words for the errno that

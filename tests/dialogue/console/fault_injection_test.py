@@ -50,10 +50,10 @@ CALL = re.compile(r"^(?P<name>\w+)\((?P<arguments>.*)\)\s+= (?P<result>\S+)")
 
 # The documented lines on standard error (the manual page's DIAGNOSTICS), by their start.
 DOCUMENTED = (
-    b"Errore: input terminato prima di leggere tutti e quattro i numeri.",
+    b"Errore: l'input termina prima che siano stati letti tutti e quattro i numeri.",
     b"Errore: impossibile leggere lo standard input (",
     b"Errore: impossibile scrivere sullo standard output (",
-    b"Attenzione: impossibile attendere un tasto sul terminale (",
+    b"Attenzione: impossibile attendere la pressione di un tasto sul terminale (",
 )
 WARNING = DOCUMENTED[3]
 

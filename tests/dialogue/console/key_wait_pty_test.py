@@ -366,8 +366,8 @@ class KeyWait(unittest.TestCase):
             status, output, errors = session.finish()
             self.assertEqual(status, 0)
             self.assertTrue(output.endswith(RESULT_LINE))
-            self.assertEqual(errors, b"Attenzione: impossibile attendere un tasto sul terminale ("
-                             + os.strerror(errno.EIO).encode() + b").\n")
+            self.assertEqual(errors, b"Attenzione: impossibile attendere la pressione di un tasto "
+                             b"sul terminale (" + os.strerror(errno.EIO).encode() + b").\n")
 
     def test_signals_blocked_at_start_stay_blocked(self):
         # A parent that blocks signals across exec means them to stay pending: neither one that
@@ -689,7 +689,8 @@ class JobControl(unittest.TestCase):
         self.assertEqual(self.run_shell(scenario, shell_alone_holds_master=True), {
             "stopped by": "SIGTTIN",
             "exit status": 0,
-            "last line written": "Attenzione: impossibile attendere un tasto sul terminale "
+            "last line written": "Attenzione: impossibile attendere la pressione di un tasto "
+                                 "sul terminale "
                                  f"({os.strerror(errno.EIO)}).",
             "terminal as at the start": "hung up",
         })

@@ -157,7 +157,8 @@ void ignore_outcome(const SumOutcome& /*outcome*/) {}
 // What standard error says when the wait cannot be done: the dialogue's warning, with the
 // reason's words (the C runtime's, which say these as Linux does).
 std::string warning(const std::string& reason) {
-    return "Attenzione: impossibile attendere un tasto sul terminale (" + reason + ").\n";
+    return "Attenzione: impossibile attendere la pressione di un tasto sul terminale (" + reason +
+           ").\n";
 }
 
 struct FailureCase {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The Windows build's key wait, on a real console: wine's, drawn on a pseudo-terminal that the
 test holds. The program reads its numbers from that console and then waits on it with the real
-console calls.
+console calls. And its lines on standard error there, each on a line of its own.
 
 Driving wine's console: it switches the terminal to raw mode a moment after it starts, so the
 test types only once canonical mode is off, and Enter is a carriage return. It draws every
@@ -122,6 +122,28 @@ class KeyWaitOnTheConsole(unittest.TestCase):
                 self.assertEqual(status, 0, console.whole_screen())
                 console.read_screen(0.2)
                 self.assertEqual(console.shown(), shown_before_key, "the key was echoed")
+
+
+class StandardErrorOnTheConsole(unittest.TestCase):
+    def test_a_line_of_its_own_and_no_empty_one(self):
+        # abc typed: Enter has ended the line already. 3/4: the 3 taken, the next prompt waits
+        # mid-line when the bar is found.
+        with WineConsole(self) as console:
+            console.wait_for_raw_mode()
+            console.wait_for_screen(b"Inserisciilprimonumeratore:")
+            for typed, shown in ((b"abc", b"-3).Inserisciilprimonumeratore:"),
+                                 (b"3/4", b"-3).Inserisciilprimodenominatore:"),
+                                 (b"4 1 3", b":13/12")):
+                console.type(typed + b"\r")
+                console.wait_for_screen(shown)
+            lines = ESCAPE_SEQUENCE.sub(b"", console.screen).replace(b"\r", b"").split(b"\n")
+            errors = [i for i, line in enumerate(lines) if b"Valore non valido" in line]
+            self.assertEqual(len(errors), 2, console.whole_screen())
+            for i in errors:
+                self.assertTrue(lines[i].startswith(b"Valore non valido"), console.whole_screen())
+                self.assertNotEqual(lines[i - 1].strip(), b"", console.whole_screen())
+            console.type(b"k")
+            self.assertEqual(console.process.wait(timeout=DEADLINE_SECONDS), 0)
 
 
 def run_console_parent(action: str, on_a_console: bool = True,

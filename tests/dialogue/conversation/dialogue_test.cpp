@@ -57,9 +57,10 @@ constexpr std::string_view kPrompts =
     "Inserisci il primo numeratore: Inserisci il primo denominatore: "
     "Inserisci il secondo numeratore: Inserisci il secondo denominatore: ";
 constexpr std::string_view kNotANumber =
-    "Valore non valido: serve un numero intero (per esempio 12, -3 o 0x1A).\n";
+    "Valore non valido: qui serve un numero intero, senza virgola e senza barra (per esempio 12 o "
+    "-3).\n";
 constexpr std::string_view kInputEnded =
-    "Errore: input terminato prima di leggere tutti e quattro i numeri.\n";
+    "Errore: l'input termina prima che siano stati letti tutti e quattro i numeri.\n";
 
 // The dialogue over the program's own input buffering, fed the way a pipe feeds it.
 struct BufferedCase {
