@@ -14,7 +14,7 @@
 
 (function () {
   const { LineDiscipline, keyAction, bytesOfLine, textOfBytes } = self.sommaLineDiscipline;
-  const { workingOf } = self.sommaWorking;
+  const { outcomeOfRecord, workingOf } = self.sommaWorking;
   const view = new self.sommaConsoleView.ConsoleView(document.querySelector(".console"));
 
   const WAITING_FOR_KEY = "Premi un tasto o tocca la pagina per una nuova somma.";
@@ -62,7 +62,7 @@
       return {
         read: (size) => this.discipline.read(size),
         write: (stream, bytes) => this.show(textOfBytes(bytes), stream === 2 ? "error" : ""),
-        showOutcome: (outcome) => this.showWorking(outcome),
+        showOutcome: (record) => this.showWorking(outcomeOfRecord(record)),
         waitForKey: () => this.waitForKey(),
       };
     }
