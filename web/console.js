@@ -74,13 +74,13 @@
       if (this.over) {
         return new Promise(() => {});
       }
-      const { atOnce, ended } = this.discipline.waitForKey(view.fieldText.length > 0);
+      const { atOnce, waitOver } = this.discipline.waitForKey(view.fieldText.length > 0);
       if (atOnce) {
         view.emptyField();
       } else {
         view.showStatus(WAITING_FOR_KEY);
       }
-      return ended;
+      return waitOver;
     }
 
     // A key, a tap or text while the wait is on: its end. Whether it was the closing key. A run
@@ -223,9 +223,9 @@
     run = thisRun;
     program.compile().then(() => program.start(thisRun.consoleFunctions(), showFailure))
       .then((instance) => {
-        const ended = runToTheEnd(instance);
+        const runOver = runToTheEnd(instance);
         program.warmUpWhenIdle(); // the first prompt is out: the page waits for the pupil
-        return ended;
+        return runOver;
       }).then(() => {
         if (run === thisRun) {
           startRun();
