@@ -17,7 +17,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { runInNewContext } from "node:vm";
 
-// The program's two builds: web/console.js loads the one this browser can run.
+// The program's two builds: web/program-loader.js loads the one this browser can run.
 export const PROGRAMS = ["somma-frazioni", "somma-frazioni-without-simd"];
 export const WORKER = "service-worker.js";
 // Beside the page in the zip, and no part of it: kept by no worker.
