@@ -23,9 +23,11 @@
 // (`needs`: SOMMA_PDFTOTEXT, poppler's pdftotext) runs where it is named. Each engine and each
 // row in it is a test of node:test; the engines one after the other, since rows with windows of
 // 30 ms and 300 ms would flake side by side.
+//
+// The devices, the texts a row expects, the engines it names and the page on a server of its
+// own are page_fixtures.mjs.
 import { execFileSync } from "node:child_process";
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createHash } from "node:crypto";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -34,9 +36,16 @@ import assert from "node:assert/strict";
 
 import { after, test } from "node:test";
 
-import { CHROMIUM, ENGINES, FIREFOX, WEBKIT, WITHOUT_WEBASSEMBLY, isInstalled, launch }
+import { CHROMIUM, ENGINES, FIREFOX, WITHOUT_WEBASSEMBLY, isInstalled, launch }
   from "./browsers.mjs";
-import { WORKER, fillWorker, readWorker } from "../../cmake/web-page.mjs";
+import {
+  ACCESSIBILITY_TREE_MS, BOARD, BOARD_4K, DEADLINE_MS, DESKTOP, DESKTOP_ZOOMED, EACH_ENGINE,
+  FILE_DAMAGED, FILE_NOT_LOADED, INPUT_ENDED, NARROWEST, NOT_A_NUMBER, NO_WEBASSEMBLY, OTHER_PAGE,
+  OTHER_PAGE_SHOWS, PHONE, PROGRAM_STOPPED, PROGRAM_WASM_SCRIPTS, PROMPT_1, PROMPT_2, PROMPT_3,
+  PROMPT_4, RESULT, RUNNING_ENGINES, SCRIPTS_NEVER_RAN, STILL_WAITING_MS, STORAGE_DEADLINE_MS,
+  TABLET, TABLET_LANDSCAPE, TOO_LARGE, WEBASSEMBLY_REFUSED, allAtOnce, siteOfItsOwn, sleep,
+  unusedProgram,
+} from "./page_fixtures.mjs";
 import { serve } from "./serve.mjs";
 
 const pageFolder = resolve(process.argv[2]);
@@ -49,72 +58,6 @@ const engineFilter = process.argv.find((argument) => argument.startsWith("--engi
 const nodeModules = process.env.SOMMA_NODE_MODULES;
 const axeSource = readFileSync(createRequire(join(resolve(nodeModules), "_"))
   .resolve("axe-core/axe.min.js"), "utf8");
-
-// The worker's source, which a row fills in for a new version of the page.
-const WORKER_SOURCE = new URL(`../../web/${WORKER}`, import.meta.url);
-const DEADLINE_MS = 10000;
-// What waits on the browser's own storage: the worker keeping every file of the page in its
-// cache (a new version's too), the old version's dropped, an app found installable once it is
-// kept. On a machine whose disk is busy, such writes can take many seconds; only a hang takes
-// this long, since each wait ends as soon as what it waits for is there.
-const STORAGE_DEADLINE_MS = 60000;
-const STILL_WAITING_MS = 400;
-const ACCESSIBILITY_TREE_MS = 300;
-
-const PROMPT_1 = "Inserisci il primo numeratore:";
-const PROMPT_2 = "Inserisci il primo denominatore:";
-const PROMPT_3 = "Inserisci il secondo numeratore:";
-const PROMPT_4 = "Inserisci il secondo denominatore:";
-const RESULT = "La somma delle frazioni inserite \u00e8:";
-const NOT_A_NUMBER = "Valore non valido: qui serve un numero intero, senza virgola e senza barra " +
-  "(per esempio 12 o -3).";
-const INPUT_ENDED = "Errore: l'input termina prima che siano stati letti tutti e quattro i numeri.";
-// The line that follows four numbers given on one line: the other prompts, one after the other,
-// as a console shows them, and the result.
-const allAtOnce = (fraction) => `${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} ${fraction}`;
-
-// The screens the page exists for. A row runs on the devices where its outcome can differ.
-const DESKTOP = { name: "desktop", width: 1280, height: 800 };
-const PHONE = { name: "360 px phone", width: 360, height: 740, deviceScaleFactor: 3,
-                isMobile: true, hasTouch: true };
-const NARROWEST = { name: "320 px phone", width: 320, height: 640, deviceScaleFactor: 2,
-                    isMobile: true, hasTouch: true };
-const TABLET = { name: "tablet, portrait", width: 810, height: 1080, deviceScaleFactor: 2,
-                 isMobile: true, hasTouch: true };
-const TABLET_LANDSCAPE = { ...TABLET, name: "tablet, landscape", width: 1080, height: 810,
-                           isLandscape: true };
-// The desktop at 200% zoom: the same window, half as many CSS pixels across.
-const DESKTOP_ZOOMED = { ...DESKTOP, name: "desktop at 200%", width: 640, height: 400,
-                         deviceScaleFactor: 2 };
-// Interactive whiteboards, at 100%.
-const BOARD = { name: "1920x1080 board", width: 1920, height: 1080 };
-const BOARD_4K = { name: "3840x2160 board", width: 3840, height: 2160 };
-
-// The engines where the program runs, and so where a dialogue's outcome can differ; every engine
-// names the program's WebAssembly that the page must load there (`program`).
-const RUNNING_ENGINES = ENGINES.filter((engine) => engine.program !== null);
-
-// Each engine once, where what differs is the engine's own (a service worker, a policy, a type).
-const EACH_ENGINE = [CHROMIUM, FIREFOX, WEBKIT];
-
-// The program's WebAssembly scripts, each loaded by some engine.
-const PROGRAM_WASM_SCRIPTS = [...new Set(RUNNING_ENGINES.map((engine) => engine.program))];
-const FILE_NOT_LOADED = /Non è stato possibile caricare il file (\S+) del programma\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server o nella cartella condivisa/;
-const FILE_DAMAGED = /Il file (\S+) del programma è incompleto o danneggiato\. Ricarica la pagina/;
-const NO_WEBASSEMBLY = /Questo browser non esegue WebAssembly, che serve al programma: forse è stato disattivato.*Chiedi a chi gestisce il dispositivo/;
-const WEBASSEMBLY_REFUSED = /Il browser non permette a questa pagina di eseguire WebAssembly, che serve al programma: di solito lo vieta una regola di sicurezza del server \(la Content-Security-Policy\)\. Avvisa chi ha messo la pagina sul server: la Content-Security-Policy del server deve permettere WebAssembly, con 'wasm-unsafe-eval' in script-src\./;
-const SCRIPTS_NEVER_RAN = /La pagina non è partita: il browser non ha eseguito i suoi script\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server: il server deve dare ai file \.js il tipo text\/javascript e permettere gli script della pagina\./;
-const PROGRAM_STOPPED = "Il programma si è fermato per un errore inatteso. Ricarica la pagina per ricominciare.";
-
-const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
-
-// Another site's page, in a folder beside the page's, and what it shows.
-const OTHER_PAGE = "<!DOCTYPE html><html lang=\"it\"><title>Orario</title><link rel=\"icon\" href=\"data:,\">" +
-  "<h1>Orario delle lezioni</h1></html>";
-const OTHER_PAGE_SHOWS = "Orario delle lezioni";
-
-// The program's WebAssembly script that `engine` never loads (the worker alone asks for it).
-const unusedProgram = (engine) => PROGRAM_WASM_SCRIPTS.find((name) => name !== engine.program);
 
 // A pupil at the page: what it shows, and the browser's own ways of typing and touching.
 // `open(url)` opens a new tab at an address (the page's, without one).
@@ -597,8 +540,6 @@ const WORKED_SUMS = [
                "di 2 147 483 647, e il programma non può calcolare la somma."],
     bars: [] },
 ];
-const TOO_LARGE = "Errore: il minimo comune multiplo dei denominatori supera 2147483647, il limite dei " +
-  "numeri interi a 32 bit.";
 
 // The working of the run under way, checked against its row of WORKED_SUMS.
 function checkWorking(working, sum) {
@@ -1767,90 +1708,13 @@ const ROWS = [
   },
 ];
 
-// The page's folder, copied and served on a server of its own, which a row may stop and start
-// again at the same address, and where it may put a new version of the page. As a row's `site`
-// says: `copies`, the paths a copy of the page is at (the first is the one the row opens;
-// without them, one at the root); `beside`, the folders of another site on the same server, by
-// path, each as its files' texts by name; `headers` and `types`, the server's (serve.mjs).
-async function siteOfItsOwn({ copies = ["/"], beside = {}, ...options } = {}) {
-  const root = mkdtempSync(join(tmpdir(), "somma-frazioni-site-"));
-  const folders = {};
-  copies.forEach((at, i) => {
-    folders[at] = join(root, `copy-${i}`);
-    cpSync(pageFolder, folders[at], { recursive: true });
-  });
-  Object.entries(beside).forEach(([at, files], i) => {
-    folders[at] = join(root, `beside-${i}`);
-    mkdirSync(folders[at]);
-    for (const [name, text] of Object.entries(files)) {
-      writeFileSync(join(folders[at], name), text);
-    }
-  });
-  const firstWorker = readFileSync(join(folders[copies[0]], WORKER));
-  let server = await serve(folders, options);
-  const port = server.port;
-  const missing = [];
-  const served = [];
-  const urlOf = (at) => `http://127.0.0.1:${port}${at}`;
-  return {
-    url: urlOf(copies[0]),
-    urlOf,
-    missing: () => [...missing, ...server.missing],
-    // Every path the server has answered, by whichever browser or worker asked.
-    served: () => [...served, ...server.served],
-    stop: () => server.stop(),
-    start: async () => {
-      missing.push(...server.missing);
-      served.push(...server.served);
-      server = await serve(folders, { ...options, port });
-    },
-    // The worker of the version first served, back in place (in the first copy).
-    firstVersion() {
-      writeFileSync(join(folders[copies[0]], WORKER), firstWorker);
-    },
-    // A worker for another version, in which `edits` change some files: with their new hashes,
-    // and, where `writeFiles`, the files as changed (else the old files stay, half updated). In
-    // the copy at `at`, the first without it.
-    newVersion(edits, { writeFiles, at = copies[0] }) {
-      const workerFile = join(folders[at], WORKER);
-      const { files } = readWorker(readFileSync(workerFile, "utf8"));
-      for (const [name, edit] of Object.entries(edits)) {
-        const changed = edit(readFileSync(join(pageFolder, name), "utf8"));
-        files[name] = createHash("sha256").update(changed).digest("hex");
-        if (writeFiles) {
-          writeFileSync(join(folders[at], name), changed);
-        }
-      }
-      const cacheVersion = `next-${createHash("sha256").update(JSON.stringify(files))
-        .digest("hex").slice(0, 16)}`;
-      writeFileSync(workerFile, fillWorker(readFileSync(WORKER_SOURCE, "utf8"), cacheVersion, files));
-    },
-    // Files of the page changed where it is served (in the copy at `at`): each removed (null) or
-    // made anew from its text (a function).
-    edit(edits, { at = copies[0] } = {}) {
-      for (const [name, edit] of Object.entries(edits)) {
-        const file = join(folders[at], name);
-        if (edit === null) {
-          rmSync(file);
-        } else {
-          writeFileSync(file, edit(readFileSync(join(pageFolder, name), "utf8")));
-        }
-      }
-    },
-    async remove() {
-      await server.stop();
-      rmSync(root, { recursive: true, force: true });
-    },
-  };
-}
-
 // A row on each of its devices (and colour schemes) in one browser, each on a fresh page, from
 // `url` (whose server is `server`, or none for a folder), or from a site of its own.
 async function playRow(browser, row, url, base, server) {
   const { engine } = browser;
   for (const device of devicesIn(row, engine)) {
     for (const scheme of row.schemes ?? ["light"]) {
-      const site = row.ownServer ? await siteOfItsOwn(row.site) : null;
+      const site = row.ownServer ? await siteOfItsOwn(pageFolder, row.site) : null;
       row.prepare?.(site, engine);
       const address = site ? site.url : url;
       const missingBefore = server?.missing.length ?? 0;
