@@ -1,6 +1,6 @@
 // What the web page is made of, by one rule, and how its service worker names them. The build
 // gathers the page by it (gather-web-page.mjs), the worker keeps what it lists, the page's tests
-// make new versions of the worker with it (tests/web/page_test.mjs), and the zip's check holds
+// make new versions of the worker with it (tests/web/page_fixtures.mjs), and the zip's check holds
 // the zip to it (packaging/check-packages.sh):
 //
 //     node web-page.mjs files SOURCE_DIR     every file the page's folder holds, one a line
