@@ -26,7 +26,8 @@ export default [
   { files: ["**/*.mjs"], languageOptions: { sourceType: "module", globals: globals.node } },
   // Scripts that also hand functions to a page, which run there among the page's globals.
   {
-    files: ["tests/web/page_test.mjs", "tests/web/browsers.mjs", "bench/web/*.mjs"],
+    files: ["tests/web/page_test.mjs", "tests/web/pupil.mjs", "tests/web/browsers.mjs",
+            "bench/web/*.mjs"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 ];

@@ -12,7 +12,9 @@
 # Its WebAssembly is a file of its own (not -sSINGLE_FILE), so that the page compiles it once and
 # makes each run a new instance of it (Module.instantiateWasm): the page loads it as a script in
 # base64, node reads the file (tests/web/run_in_node.mjs). An instance needs little memory: the
-# dialogue's stack is shallow and its buffers small.
+# dialogue's stack is shallow and its buffers small. It allocates next to nothing (the streams'
+# functions, once), so its malloc is emscripten's smallest, emmalloc: 8 KB less of a browser's
+# download than the default dlmalloc, whose speed with many allocations it never needs.
 # A build folder configured when the web preset built everything with SIMD keeps that in its
 # cache, and the program without SIMD would then have it too, and load nowhere it is meant for.
 if(CMAKE_CXX_FLAGS MATCHES "-msimd128")
@@ -22,16 +24,16 @@ if(CMAKE_CXX_FLAGS MATCHES "-msimd128")
 endif()
 set(web_program_link_options -sSINGLE_FILE=0 -sASYNCIFY=1 -sMODULARIZE=1
     -sEXPORT_NAME=createSommaFrazioni -sENVIRONMENT=web,node -sINVOKE_RUN=0
-    -sEXPORTED_RUNTIME_METHODS=ccall -sTOTAL_STACK=256KB -sINITIAL_MEMORY=1MB)
+    -sEXPORTED_RUNTIME_METHODS=ccall -sTOTAL_STACK=256KB -sINITIAL_MEMORY=1MB -sMALLOC=emmalloc)
 target_link_options(somma-frazioni PRIVATE ${web_program_link_options})
 
 # The same program without SIMD, for the engines that have none (a processor without SSE4.1,
 # Safari before 16.4), where the module above does not even load: the page asks the browser
 # whether it validates a few bytes of SIMD, and loads one or the other. Nothing but its search
 # differs (src/arithmetic/search_variants_wasm_scalar.cpp).
-add_arithmetic_and_dialogue(_without_simd ${search_variants_without_simd})
+add_arithmetic_and_conversation(_without_simd ${search_variants_without_simd})
 add_executable(somma-frazioni-without-simd src/dialogue/main.cpp)
-target_link_libraries(somma-frazioni-without-simd PRIVATE dialogue_without_simd console_io
+target_link_libraries(somma-frazioni-without-simd PRIVATE conversation_without_simd console
                                                           somma_warnings)
 target_link_options(somma-frazioni-without-simd PRIVATE ${web_program_link_options})
 

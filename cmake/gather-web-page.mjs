@@ -28,7 +28,7 @@ for (const name of PROGRAMS) {
   copyFileSync(join(program, script), join(page, script));
   const wasm = readFileSync(join(program, `${name}.wasm`)).toString("base64");
   writeFileSync(join(page, wasmScript),
-                "// The program's WebAssembly, in base64: web/console.js compiles it once a page.\n" +
+                "// The program's WebAssembly, in base64, which web/program-loader.js compiles.\n" +
                 `self.sommaFrazioniWasm = "${wasm}";\n`);
 }
 

@@ -1,6 +1,6 @@
 // What the web page is made of, by one rule, and how its service worker names them. The build
 // gathers the page by it (gather-web-page.mjs), the worker keeps what it lists, the page's tests
-// make new versions of the worker with it (tests/web/page_test.mjs), and the zip's check holds
+// make new versions of the worker with it (tests/web/page_fixtures.mjs), and the zip's check holds
 // the zip to it (packaging/check-packages.sh):
 //
 //     node web-page.mjs files SOURCE_DIR     every file the page's folder holds, one a line
@@ -17,7 +17,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { runInNewContext } from "node:vm";
 
-// The program's two builds: web/console.js loads the one this browser can run.
+// The program's two builds: web/program-loader.js loads the one this browser can run.
 export const PROGRAMS = ["somma-frazioni", "somma-frazioni-without-simd"];
 export const WORKER = "service-worker.js";
 // Beside the page in the zip, and no part of it: kept by no worker.

@@ -60,7 +60,7 @@
   class LineDiscipline {
     constructor() {
       this.unread = new Uint8Array(0);
-      this.ended = false; // the end of the input was typed
+      this.endOfInputTyped = false; // Ctrl+D on an empty line, not read yet
       this.reader = null; // resolves a read that waits for a line
       this.keyWaiter = null; // resolves the key wait
     }
@@ -68,7 +68,7 @@
     // Up to `size` bytes of the lines sent, waiting for a line when none is left; none at the
     // end of the input.
     read(size) {
-      if (this.unread.length === 0 && !this.ended) {
+      if (this.unread.length === 0 && !this.endOfInputTyped) {
         return new Promise((resolve) => {
           this.reader = () => resolve(this.take(size));
         });
@@ -80,7 +80,7 @@
       const bytes = this.unread.slice(0, size);
       this.unread = this.unread.subarray(bytes.length);
       if (bytes.length === 0) {
-        this.ended = false; // as on a terminal: one Ctrl+D is one end
+        this.endOfInputTyped = false; // as on a terminal: one Ctrl+D is one end
       }
       return bytes;
     }
@@ -90,7 +90,7 @@
       joined.set(this.unread);
       joined.set(bytes, this.unread.length);
       this.unread = joined;
-      this.ended = endOfInput;
+      this.endOfInputTyped = endOfInput;
       if (this.reader) {
         const reader = this.reader;
         this.reader = null;
@@ -115,13 +115,14 @@
 
     // Resolves at the next key press, tap or text; at once where something typed is still
     // unread, or `typedAhead` (text in the field not sent yet), which counts as the key and is
-    // taken with it. Says which: whether the wait was over at once.
+    // taken with it. Says which: whether the wait was over at once (`atOnce`), and when it is
+    // (`waitOver`).
     waitForKey(typedAhead) {
       if (this.unread.length > 0 || typedAhead) {
         this.unread = new Uint8Array(0);
-        return { atOnce: true, ended: Promise.resolve() };
+        return { atOnce: true, waitOver: Promise.resolve() };
       }
-      return { atOnce: false, ended: new Promise((resolve) => {
+      return { atOnce: false, waitOver: new Promise((resolve) => {
         this.keyWaiter = resolve;
       }) };
     }

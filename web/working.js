@@ -259,6 +259,18 @@
     return outcome.candidatesTested === "0" ? [own, added] : [own, over, added];
   }
 
+  // A run's outcome from the record the program hands over (console_web.cpp): decimal figures in
+  // its order, kept as text (a scaled numerator may pass 2^53).
+  function outcomeOfRecord(record) {
+    const f = record.split(" ");
+    return {
+      firstNumerator: f[0], firstDenominator: f[1], secondNumerator: f[2],
+      secondDenominator: f[3], candidatesTested: f[4],
+      sum: f.length > 5 ? { commonDenominator: f[5], firstScaledNumerator: f[6],
+                            secondScaledNumerator: f[7], sumNumerator: f[8] } : null,
+    };
+  }
+
   // The working of one run: its summary, its steps, and its picture (null where there is none).
   function workingOf(outcome) {
     return {
@@ -269,5 +281,6 @@
     };
   }
 
+  exports.outcomeOfRecord = outcomeOfRecord;
   exports.workingOf = workingOf;
 })(typeof exports === "object" ? exports : (self.sommaWorking = {}));

@@ -95,13 +95,13 @@ test("the key wait: typed ahead counts and is taken with it; else the next key, 
       if (firstRead) {
         assert.equal(text(await firstRead), "1 2 1 3\n");
       }
-      const { atOnce, ended } = discipline.waitForKey(row.typedAhead);
+      const { atOnce, waitOver } = discipline.waitForKey(row.typedAhead);
       assert.equal(atOnce, row.atOnce);
-      assert.equal(await settled(ended), row.atOnce);
+      assert.equal(await settled(waitOver), row.atOnce);
       assert.equal(discipline.waitingForKey, !row.atOnce);
       if (!row.atOnce) {
         assert.equal(discipline.keyPressed(), true);
-        assert.equal(await settled(ended), true);
+        assert.equal(await settled(waitOver), true);
       }
       // What was typed ahead is gone with the key: the next read waits.
       assert.equal(await settled(discipline.read(100)), false);

@@ -23,9 +23,11 @@
 // (`needs`: SOMMA_PDFTOTEXT, poppler's pdftotext) runs where it is named. Each engine and each
 // row in it is a test of node:test; the engines one after the other, since rows with windows of
 // 30 ms and 300 ms would flake side by side.
+//
+// What a pupil does and reads is pupil.mjs; the devices, the texts a row expects, the engines
+// it names and the page on a server of its own are page_fixtures.mjs.
 import { execFileSync } from "node:child_process";
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createHash } from "node:crypto";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -34,9 +36,17 @@ import assert from "node:assert/strict";
 
 import { after, test } from "node:test";
 
-import { CHROMIUM, ENGINES, FIREFOX, WEBKIT, WITHOUT_WEBASSEMBLY, isInstalled, launch }
+import { CHROMIUM, ENGINES, FIREFOX, WITHOUT_WEBASSEMBLY, isInstalled, launch }
   from "./browsers.mjs";
-import { WORKER, fillWorker, readWorker } from "../../cmake/web-page.mjs";
+import {
+  ACCESSIBILITY_TREE_MS, BOARD, BOARD_4K, DEADLINE_MS, DESKTOP, DESKTOP_ZOOMED, EACH_ENGINE,
+  FILE_DAMAGED, FILE_NOT_LOADED, INPUT_ENDED, NARROWEST, NOT_A_NUMBER, NO_WEBASSEMBLY, OTHER_PAGE,
+  OTHER_PAGE_SHOWS, PHONE, PROGRAM_STOPPED, PROGRAM_WASM_SCRIPTS, PROMPT_1, PROMPT_2, PROMPT_3,
+  PROMPT_4, RESULT, RUNNING_ENGINES, SCRIPTS_NEVER_RAN, STILL_WAITING_MS, STORAGE_DEADLINE_MS,
+  TABLET, TABLET_LANDSCAPE, TOO_LARGE, WEBASSEMBLY_REFUSED, allAtOnce, siteOfItsOwn, sleep,
+  unusedProgram,
+} from "./page_fixtures.mjs";
+import { Pupil, consoleLines, playSum } from "./pupil.mjs";
 import { serve } from "./serve.mjs";
 
 const pageFolder = resolve(process.argv[2]);
@@ -49,504 +59,6 @@ const engineFilter = process.argv.find((argument) => argument.startsWith("--engi
 const nodeModules = process.env.SOMMA_NODE_MODULES;
 const axeSource = readFileSync(createRequire(join(resolve(nodeModules), "_"))
   .resolve("axe-core/axe.min.js"), "utf8");
-
-// The worker's source, which a row fills in for a new version of the page.
-const WORKER_SOURCE = new URL(`../../web/${WORKER}`, import.meta.url);
-const DEADLINE_MS = 10000;
-// What waits on the browser's own storage: the worker keeping every file of the page in its
-// cache (a new version's too), the old version's dropped, an app found installable once it is
-// kept. On a machine whose disk is busy, such writes can take many seconds; only a hang takes
-// this long, since each wait ends as soon as what it waits for is there.
-const STORAGE_DEADLINE_MS = 60000;
-const STILL_WAITING_MS = 400;
-const ACCESSIBILITY_TREE_MS = 300;
-
-const PROMPT_1 = "Inserisci il primo numeratore:";
-const PROMPT_2 = "Inserisci il primo denominatore:";
-const PROMPT_3 = "Inserisci il secondo numeratore:";
-const PROMPT_4 = "Inserisci il secondo denominatore:";
-const RESULT = "La somma delle frazioni inserite \u00e8:";
-const NOT_A_NUMBER = "Valore non valido: qui serve un numero intero, senza virgola e senza barra " +
-  "(per esempio 12 o -3).";
-const INPUT_ENDED = "Errore: l'input termina prima che siano stati letti tutti e quattro i numeri.";
-// The line that follows four numbers given on one line: the other prompts, one after the other,
-// as a console shows them, and the result.
-const allAtOnce = (fraction) => `${PROMPT_2} ${PROMPT_3} ${PROMPT_4} ${RESULT} ${fraction}`;
-
-// The screens the page exists for. A row runs on the devices where its outcome can differ.
-const DESKTOP = { name: "desktop", width: 1280, height: 800 };
-const PHONE = { name: "360 px phone", width: 360, height: 740, deviceScaleFactor: 3,
-                isMobile: true, hasTouch: true };
-const NARROWEST = { name: "320 px phone", width: 320, height: 640, deviceScaleFactor: 2,
-                    isMobile: true, hasTouch: true };
-const TABLET = { name: "tablet, portrait", width: 810, height: 1080, deviceScaleFactor: 2,
-                 isMobile: true, hasTouch: true };
-const TABLET_LANDSCAPE = { ...TABLET, name: "tablet, landscape", width: 1080, height: 810,
-                           isLandscape: true };
-// The desktop at 200% zoom: the same window, half as many CSS pixels across.
-const DESKTOP_ZOOMED = { ...DESKTOP, name: "desktop at 200%", width: 640, height: 400,
-                         deviceScaleFactor: 2 };
-// Interactive whiteboards, at 100%.
-const BOARD = { name: "1920x1080 board", width: 1920, height: 1080 };
-const BOARD_4K = { name: "3840x2160 board", width: 3840, height: 2160 };
-
-// The engines where the program runs, and so where a dialogue's outcome can differ; every engine
-// names the program's WebAssembly that the page must load there (`program`).
-const RUNNING_ENGINES = ENGINES.filter((engine) => engine.program !== null);
-
-// Each engine once, where what differs is the engine's own (a service worker, a policy, a type).
-const EACH_ENGINE = [CHROMIUM, FIREFOX, WEBKIT];
-
-// The program's WebAssembly scripts, each loaded by some engine.
-const PROGRAM_WASM_SCRIPTS = [...new Set(RUNNING_ENGINES.map((engine) => engine.program))];
-const FILE_NOT_LOADED = /Non è stato possibile caricare il file (\S+) del programma\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server o nella cartella condivisa/;
-const FILE_DAMAGED = /Il file (\S+) del programma è incompleto o danneggiato\. Ricarica la pagina/;
-const NO_WEBASSEMBLY = /Questo browser non esegue WebAssembly, che serve al programma: forse è stato disattivato.*Chiedi a chi gestisce il dispositivo/;
-const WEBASSEMBLY_REFUSED = /Il browser non permette a questa pagina di eseguire WebAssembly, che serve al programma: di solito lo vieta una regola di sicurezza del server \(la Content-Security-Policy\)\. Avvisa chi ha messo la pagina sul server: la Content-Security-Policy del server deve permettere WebAssembly, con 'wasm-unsafe-eval' in script-src\./;
-const SCRIPTS_NEVER_RAN = /La pagina non è partita: il browser non ha eseguito i suoi script\. Ricarica la pagina; se il problema resta, avvisa chi ha messo la pagina sul server: il server deve dare ai file \.js il tipo text\/javascript e permettere gli script della pagina\./;
-const PROGRAM_STOPPED = "Il programma si è fermato per un errore inatteso. Ricarica la pagina per ricominciare.";
-
-const sleep = (ms) => new Promise((resume) => setTimeout(resume, ms));
-
-// Another site's page, in a folder beside the page's, and what it shows.
-const OTHER_PAGE = "<!DOCTYPE html><html lang=\"it\"><title>Orario</title><link rel=\"icon\" href=\"data:,\">" +
-  "<h1>Orario delle lezioni</h1></html>";
-const OTHER_PAGE_SHOWS = "Orario delle lezioni";
-
-// The program's WebAssembly script that `engine` never loads (the worker alone asks for it).
-const unusedProgram = (engine) => PROGRAM_WASM_SCRIPTS.find((name) => name !== engine.program);
-
-// A pupil at the page: what it shows, and the browser's own ways of typing and touching.
-// `open(url)` opens a new tab at an address (the page's, without one).
-class Pupil {
-  constructor(tab, open) {
-    this.tab = tab;
-    this.chromium = tab.chromium; // the puppeteer page and its CDP session, in Chromium alone
-    this.open = open;
-  }
-
-  // The page closed, and a moment later opened again in a new tab, as a pupil comes back to it.
-  async reopen() {
-    await this.tab.close();
-    await sleep(STILL_WAITING_MS);
-    return new Pupil(await this.open(), this.open);
-  }
-
-  // Another address opened in a new tab of the same browser (in WebKit, in the same window).
-  async visit(url) {
-    return new Pupil(await this.open(url), this.open);
-  }
-
-  evaluate(fn, ...args) {
-    return this.tab.evaluate(fn, ...args);
-  }
-
-  press(key) {
-    return this.tab.press(key);
-  }
-
-  // The page's visible text, line by line, without the blanks at the ends of lines, and without
-  // the working below each result (see workings()): what the console and the page around it
-  // show. The workings are left out of the layout for the moment the text is read, within one
-  // task, so nothing is painted without them.
-  async shown() {
-    return this.tab.evaluate(() => {
-      const workings = Array.from(document.querySelectorAll(".working"));
-      const { scrollX, scrollY } = window;
-      for (const working of workings) {
-        working.style.display = "none";
-      }
-      const text = document.body.innerText;
-      for (const working of workings) {
-        working.style.display = "";
-      }
-      window.scrollTo(scrollX, scrollY);
-      return text.replace(/\u00a0/g, " ").split("\n").map((line) => line.trimEnd())
-        .join("\n").trim();
-    });
-  }
-
-  // The working below each run's result, a run at a time (null for a run with none), as shown:
-  // whether it is open, its summary, its steps' visible text, and each bar of its picture with
-  // the fraction beside it, its text alternative, its parts as drawn (all, filled, filled as
-  // negative, crossed) and whether it has a size on the screen.
-  async workings() {
-    return this.tab.evaluate(() => Array.from(document.querySelectorAll(".run"), (run) => {
-      const details = run.querySelector(".working");
-      if (!details) {
-        return null;
-      }
-      return {
-        open: details.open,
-        summary: details.querySelector("summary").innerText.trim(),
-        // As it reads: a formula's no-break spaces as spaces.
-        steps: details.open ? Array.from(details.querySelectorAll("li"),
-                                         (li) => li.innerText.replace(/[\u00a0\u202f]/g, " ").trim())
-          : [],
-        bars: Array.from(details.querySelectorAll("svg"), (svg) => {
-          const box = svg.getBoundingClientRect();
-          return {
-            label: svg.previousElementSibling.innerText.trim(),
-            description: svg.getAttribute("aria-label"),
-            parts: svg.querySelectorAll(".part").length,
-            marked: svg.querySelectorAll(".part.marked").length,
-            negative: svg.querySelectorAll(".part.negative").length,
-            crossed: svg.querySelectorAll(".negative-mark").length,
-            drawn: !details.open || (box.width > 0 && box.height > 0 && box.height < box.width),
-          };
-        }),
-      };
-    }));
-  }
-
-  async click(selector) {
-    await this.tab.click(selector);
-  }
-
-  async waitFor(predicate, what) {
-    const deadline = Date.now() + DEADLINE_MS;
-    let shown = await this.shown();
-    while (!predicate(shown)) {
-      assert.ok(Date.now() < deadline, `the page never showed ${what}; it shows:\n${shown}`);
-      await sleep(15);
-      shown = await this.shown();
-    }
-    return shown;
-  }
-
-  // The console's last line ends with `text` (a prompt may follow the one before it on its line,
-  // as on a console, when the answers came on one line).
-  async waitForLastLine(text) {
-    return this.waitFor((shown) => {
-      const last = consoleLines(shown).at(-1);
-      return last === text || (last?.endsWith(` ${text}`) ?? false);
-    }, JSON.stringify(text));
-  }
-
-  // A run's result, and below it the next run.
-  async waitForResultThenNextRun(fraction) {
-    return this.waitFor((shown) => {
-      const lines = consoleLines(shown);
-      return lines.at(-1) === PROMPT_1 && (lines.at(-2)?.endsWith(`${RESULT} ${fraction}`) ?? false);
-    }, `the result ${fraction}, then the next run`);
-  }
-
-  async waitForLines(lines, what = lines.join(" / ")) {
-    return this.waitFor((shown) => endsWithLines(shown, lines), what);
-  }
-
-  // The run waits for its key: the page says so, and nothing changes meanwhile.
-  async expectKeyWait() {
-    const shown = await this.waitFor((text) => /Premi un tasto/.test(text), "the key wait");
-    await sleep(STILL_WAITING_MS);
-    assert.equal(await this.shown(), shown, "the run did not wait for a key");
-    return shown;
-  }
-
-  async type(text) {
-    await this.tab.type(text);
-  }
-
-  async enter(text = "") {
-    await this.type(text);
-    await this.tab.press("Enter");
-  }
-
-  // Text inserted with no key pressed: dictation, handwriting, a keyboard's suggestion.
-  async insert(text) {
-    await this.tab.insertText(text);
-  }
-
-  // An input method's composition (a phone keyboard's word, dictation as it is heard, an IME):
-  // the text composed a character at a time, under the input method, then committed; each
-  // character after a key code 229 where `withKeys`, as an Android keyboard gives them. Chromium
-  // alone lets its input methods be driven (CDP); WebDriver, and so Firefox's and WebKit's
-  // drivers, have no composition.
-  async compose(text, { withKeys = false } = {}) {
-    const { cdp } = this.chromium;
-    const key = (type) => cdp.send("Input.dispatchKeyEvent", { type, key: "Unidentified",
-                                                               windowsVirtualKeyCode: 229 });
-    for (let length = 1; length <= text.length; ++length) {
-      if (withKeys) {
-        await key("rawKeyDown");
-      }
-      await cdp.send("Input.imeSetComposition", { text: text.slice(0, length),
-                                                  selectionStart: length, selectionEnd: length });
-      if (withKeys) {
-        await key("keyUp");
-      }
-    }
-    await cdp.send("Input.insertText", { text }); // committed
-  }
-
-  // What the console's text field holds, as it shows it.
-  async fieldText() {
-    return this.tab.evaluate(() => document.querySelector(".console-field").value);
-  }
-
-  // Whether the console's line, where the pupil types, is on the screen.
-  async lineInView() {
-    return this.tab.evaluate(() => {
-      const box = document.querySelector(".console-line").getBoundingClientRect();
-      return box.bottom > 0 && box.top < window.innerHeight;
-    });
-  }
-
-  // An Android keyboard's way: each character a key press of code 229, then inserted text.
-  async typeAsAndroid(text) {
-    for (const character of text) {
-      await this.chromium.cdp.send("Input.dispatchKeyEvent", { type: "rawKeyDown", key: "Unidentified",
-                                                     windowsVirtualKeyCode: 229 });
-      await this.chromium.cdp.send("Input.insertText", { text: character });
-      await this.chromium.cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Unidentified",
-                                                     windowsVirtualKeyCode: 229 });
-    }
-  }
-
-  async control(letter) {
-    await this.tab.chord("Control", `Key${letter}`);
-  }
-
-  // A key pressed with `modifier` held: "Control", or "Meta" (Cmd on a Mac); `command`, the
-  // editing command it stands for (see browsers.mjs).
-  async chord(modifier, key, options = {}) {
-    await this.tab.chord(modifier, key, options);
-  }
-
-  async paste(text, modifier = "Control") {
-    await this.tab.paste(text, modifier);
-  }
-
-  // From now on, what each copy carries (the text selected when the page is asked to copy), and
-  // the keys pressed with Ctrl or Cmd that the page kept from the browser.
-  async recordCopies() {
-    await this.tab.evaluate(() => {
-      window.copiedTexts = [];
-      window.shortcutsKept = [];
-      document.addEventListener("copy", () => window.copiedTexts.push(String(window.getSelection())));
-      window.addEventListener("keydown", (event) => {
-        if ((event.ctrlKey || event.metaKey) && event.defaultPrevented) {
-          window.shortcutsKept.push(event.key);
-        }
-      });
-    });
-  }
-
-  async copiesAndShortcutsKept() {
-    return this.tab.evaluate(() => ({ copied: window.copiedTexts, kept: window.shortcutsKept }));
-  }
-
-  // The text that the page shows holding `text`, selected, as a pupil selects it to copy it.
-  async selectShown(text) {
-    await this.tab.evaluate((wanted) => {
-      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-        const at = node.data.indexOf(wanted);
-        if (at >= 0) {
-          const range = document.createRange();
-          range.setStart(node, at);
-          range.setEnd(node, at + wanted.length);
-          window.getSelection().removeAllRanges();
-          window.getSelection().addRange(range);
-          return;
-        }
-      }
-      throw new Error(`no ${wanted} shown`);
-    }, text);
-  }
-
-  // Text selected on the page (its heading), as a pupil selects it to copy; and none.
-  async selectHeading() {
-    await this.tab.evaluate(() => {
-      const range = document.createRange();
-      range.selectNodeContents(document.querySelector("h1"));
-      window.getSelection().removeAllRanges();
-      window.getSelection().addRange(range);
-    });
-  }
-
-  async unselect() {
-    await this.tab.evaluate(() => window.getSelection().removeAllRanges());
-  }
-
-  async touch(type, points) {
-    await this.chromium.cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
-  }
-
-  // A finger down at (x, y), moved by (dx, dy) in steps, and lifted after `ms`.
-  async swipe(x, y, dx, dy, ms) {
-    await this.touch("touchStart", [{ x, y }]);
-    for (let step = 1; step <= 5; ++step) {
-      await sleep(ms / 6);
-      await this.touch("touchMove", [{ x: x + (dx * step) / 5, y: y + (dy * step) / 5 }]);
-    }
-    await sleep(ms / 6);
-    await this.touch("touchEnd", []);
-  }
-
-  async tapMiddle() {
-    const { width, height } = this.tab.viewport();
-    await this.chromium.page.touchscreen.tap(width / 2, height / 2);
-  }
-
-  // The accessibility tree, flattened: role, name, value and focus of every node.
-  async accessibilityNodes() {
-    const { nodes } = await this.chromium.cdp.send("Accessibility.getFullAXTree");
-    return nodes.filter((node) => !node.ignored).map((node) => ({
-      role: node.role?.value, name: node.name?.value ?? "", value: node.value?.value ?? "",
-      focused: node.properties?.some((p) => p.name === "focused" && p.value.value) ?? false,
-    }));
-  }
-
-  async focusedTextField() {
-    return (await this.accessibilityNodes()).find((node) => node.role === "textbox" &&
-                                                            node.focused);
-  }
-
-  // How many WebAssembly instances and modules the page's heap holds once collected, from a heap
-  // snapshot (where each is an object named by its constructor).
-  async webAssemblyObjects() {
-    const chunks = [];
-    const keep = ({ chunk }) => chunks.push(chunk);
-    const { cdp } = this.chromium;
-    cdp.on("HeapProfiler.addHeapSnapshotChunk", keep);
-    await cdp.send("HeapProfiler.enable");
-    await cdp.send("HeapProfiler.collectGarbage");
-    await cdp.send("HeapProfiler.takeHeapSnapshot", { reportProgress: false });
-    cdp.off("HeapProfiler.addHeapSnapshotChunk", keep);
-    const { snapshot: { meta }, nodes, strings } = JSON.parse(chunks.join(""));
-    const fields = meta.node_fields.length;
-    const nameAt = meta.node_fields.indexOf("name");
-    const typeAt = meta.node_fields.indexOf("type");
-    const objectType = meta.node_types[0].indexOf("object");
-    const counts = { instances: 0, modules: 0 };
-    for (let node = 0; node < nodes.length; node += fields) {
-      if (nodes[node + typeAt] === objectType) {
-        const name = strings[nodes[node + nameAt]];
-        counts.instances += name === "Instance" ? 1 : 0;
-        counts.modules += name === "Module" ? 1 : 0;
-      }
-    }
-    return counts;
-  }
-
-  // Once the page's worker keeps it: the page under the control of a worker that is activated,
-  // as the worker's events tell (controllerchange, then its statechange), never a look at a
-  // state that may still be moving.
-  async waitUntilKeptOffline() {
-    const kept = await this.tab.evaluate((deadlineMs) => new Promise((done) => {
-      const container = navigator.serviceWorker;
-      const whenActivated = (worker) => {
-        const check = () => {
-          if (worker.state === "activated") {
-            done(true);
-          }
-        };
-        worker.addEventListener("statechange", check);
-        check();
-      };
-      container.addEventListener("controllerchange", () => whenActivated(container.controller));
-      if (container.controller) {
-        whenActivated(container.controller);
-      }
-      setTimeout(() => done(false), deadlineMs);
-    }), STORAGE_DEADLINE_MS);
-    assert.ok(kept, "the page was never kept by its worker");
-  }
-
-  // Has the browser look for a new version of the page's worker, and waits for the outcome, as
-  // the new worker's own events tell it: the state it settles in once it has installed, where it
-  // waits to take over ("installed"); null where there is none (none found, or it failed to
-  // install). The update's promise settles once the new worker is the registration's installing
-  // one; from then on its statechange says when it is no longer installing. (Sampled, the
-  // registration may already show it waiting while its state still says "installing".)
-  async lookForNewVersion() {
-    const state = await this.tab.evaluate(async (deadlineMs) => {
-      const registration = await navigator.serviceWorker.getRegistration();
-      await registration.update().catch(() => {}); // a worker that cannot even be fetched
-      const found = registration.installing ?? registration.waiting;
-      if (!found) {
-        return null;
-      }
-      const settled = await new Promise((done) => {
-        const check = () => {
-          if (found.state !== "installing") {
-            done(found.state);
-          }
-        };
-        found.addEventListener("statechange", check);
-        check();
-        setTimeout(() => done("still installing"), deadlineMs);
-      });
-      return settled === "redundant" ? null : settled;
-    }, STORAGE_DEADLINE_MS);
-    assert.notEqual(state, "still installing", "the new worker never finished installing");
-    return state;
-  }
-
-  async caches() {
-    return this.tab.evaluate(async () => (await caches.keys()).sort());
-  }
-
-  // Once the worker that this page registered, whose install is known to have begun, is done
-  // installing, as its own events tell: whether it keeps the page.
-  async workerInstalled() {
-    const installed = await this.tab.evaluate(async (deadlineMs) => {
-      const registration = await navigator.serviceWorker.getRegistration();
-      const worker = registration?.installing;
-      if (!worker) {
-        return Boolean(registration?.waiting || registration?.active); // done already
-      }
-      return new Promise((done) => {
-        const check = () => {
-          if (worker.state !== "installing") {
-            done(worker.state !== "redundant");
-          }
-        };
-        worker.addEventListener("statechange", check);
-        check();
-        setTimeout(() => done("still installing"), deadlineMs);
-      });
-    }, STORAGE_DEADLINE_MS);
-    assert.notEqual(installed, "still installing", "the worker never finished installing");
-    return installed;
-  }
-
-  // axe-core evaluated through the browser's protocol, as the page's own policy refuses any
-  // script put into it.
-  async axe(when) {
-    await this.chromium.page.evaluate(axeSource);
-    const violations = await this.tab.evaluate(async () => {
-      const results = await window.axe.run(document, {
-        runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] },
-        rules: { "color-contrast-enhanced": { enabled: true } },
-      });
-      return results.violations.map((v) =>
-        `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`);
-    });
-    assert.deepEqual(violations, [], `axe, ${when}`);
-  }
-}
-
-// The lines of the console: the page's text from the first prompt to the end, without the line
-// that says the run waits for a key.
-function consoleLines(shown) {
-  const lines = shown.split("\n");
-  const first = lines.findIndex((line) => line.startsWith(PROMPT_1));
-  return lines.slice(first < 0 ? lines.length : first)
-    .filter((line) => line !== "" && !line.startsWith("Premi un tasto"));
-}
-
-function endsWithLines(shown, expected) {
-  const lines = consoleLines(shown);
-  return expected.every((line, i) => lines.at(i - expected.length) === line);
-}
-
-// One whole sum, from its first prompt: the run's lines.
-async function playSum(pupil, answers) {
-  await pupil.waitForLastLine(PROMPT_1);
-  await pupil.enter(answers);
-}
 
 // Sums and the working the page shows below each: `steps` all its steps, or `includes` some;
 // `bars`, its picture's bars as [fraction, parts, filled, filled as negative] (none: no picture).
@@ -597,8 +109,6 @@ const WORKED_SUMS = [
                "di 2 147 483 647, e il programma non può calcolare la somma."],
     bars: [] },
 ];
-const TOO_LARGE = "Errore: il minimo comune multiplo dei denominatori supera 2147483647, il limite dei " +
-  "numeri interi a 32 bit.";
 
 // The working of the run under way, checked against its row of WORKED_SUMS.
 function checkWorking(working, sum) {
@@ -1767,90 +1277,13 @@ const ROWS = [
   },
 ];
 
-// The page's folder, copied and served on a server of its own, which a row may stop and start
-// again at the same address, and where it may put a new version of the page. As a row's `site`
-// says: `copies`, the paths a copy of the page is at (the first is the one the row opens;
-// without them, one at the root); `beside`, the folders of another site on the same server, by
-// path, each as its files' texts by name; `headers` and `types`, the server's (serve.mjs).
-async function siteOfItsOwn({ copies = ["/"], beside = {}, ...options } = {}) {
-  const root = mkdtempSync(join(tmpdir(), "somma-frazioni-site-"));
-  const folders = {};
-  copies.forEach((at, i) => {
-    folders[at] = join(root, `copy-${i}`);
-    cpSync(pageFolder, folders[at], { recursive: true });
-  });
-  Object.entries(beside).forEach(([at, files], i) => {
-    folders[at] = join(root, `beside-${i}`);
-    mkdirSync(folders[at]);
-    for (const [name, text] of Object.entries(files)) {
-      writeFileSync(join(folders[at], name), text);
-    }
-  });
-  const firstWorker = readFileSync(join(folders[copies[0]], WORKER));
-  let server = await serve(folders, options);
-  const port = server.port;
-  const missing = [];
-  const served = [];
-  const urlOf = (at) => `http://127.0.0.1:${port}${at}`;
-  return {
-    url: urlOf(copies[0]),
-    urlOf,
-    missing: () => [...missing, ...server.missing],
-    // Every path the server has answered, by whichever browser or worker asked.
-    served: () => [...served, ...server.served],
-    stop: () => server.stop(),
-    start: async () => {
-      missing.push(...server.missing);
-      served.push(...server.served);
-      server = await serve(folders, { ...options, port });
-    },
-    // The worker of the version first served, back in place (in the first copy).
-    firstVersion() {
-      writeFileSync(join(folders[copies[0]], WORKER), firstWorker);
-    },
-    // A worker for another version, in which `edits` change some files: with their new hashes,
-    // and, where `writeFiles`, the files as changed (else the old files stay, half updated). In
-    // the copy at `at`, the first without it.
-    newVersion(edits, { writeFiles, at = copies[0] }) {
-      const workerFile = join(folders[at], WORKER);
-      const { files } = readWorker(readFileSync(workerFile, "utf8"));
-      for (const [name, edit] of Object.entries(edits)) {
-        const changed = edit(readFileSync(join(pageFolder, name), "utf8"));
-        files[name] = createHash("sha256").update(changed).digest("hex");
-        if (writeFiles) {
-          writeFileSync(join(folders[at], name), changed);
-        }
-      }
-      const cacheVersion = `next-${createHash("sha256").update(JSON.stringify(files))
-        .digest("hex").slice(0, 16)}`;
-      writeFileSync(workerFile, fillWorker(readFileSync(WORKER_SOURCE, "utf8"), cacheVersion, files));
-    },
-    // Files of the page changed where it is served (in the copy at `at`): each removed (null) or
-    // made anew from its text (a function).
-    edit(edits, { at = copies[0] } = {}) {
-      for (const [name, edit] of Object.entries(edits)) {
-        const file = join(folders[at], name);
-        if (edit === null) {
-          rmSync(file);
-        } else {
-          writeFileSync(file, edit(readFileSync(join(pageFolder, name), "utf8")));
-        }
-      }
-    },
-    async remove() {
-      await server.stop();
-      rmSync(root, { recursive: true, force: true });
-    },
-  };
-}
-
 // A row on each of its devices (and colour schemes) in one browser, each on a fresh page, from
 // `url` (whose server is `server`, or none for a folder), or from a site of its own.
 async function playRow(browser, row, url, base, server) {
   const { engine } = browser;
   for (const device of devicesIn(row, engine)) {
     for (const scheme of row.schemes ?? ["light"]) {
-      const site = row.ownServer ? await siteOfItsOwn(row.site) : null;
+      const site = row.ownServer ? await siteOfItsOwn(pageFolder, row.site) : null;
       row.prepare?.(site, engine);
       const address = site ? site.url : url;
       const missingBefore = server?.missing.length ?? 0;
@@ -1858,7 +1291,7 @@ async function playRow(browser, row, url, base, server) {
       const where = `${device.name}${row.schemes ? `, ${scheme}` : ""}`;
       let pupil = null;
       try {
-        pupil = new Pupil(await open(), open);
+        pupil = new Pupil(await open(), { open, axeSource });
         await row.play(pupil, device, scheme, site, engine);
         // Every request among the page's own files, and every one of them there. (A data: address
         // fetches nothing: Firefox draws a disclosure's triangle in a font it holds so.)
@@ -1904,7 +1337,7 @@ function devicesIn(row, engine) {
 async function firstPromptMs(browser, url) {
   const opened = Date.now();
   const tab = await browser.open(url, { device: DESKTOP, scheme: "light" });
-  await new Pupil(tab, null).waitForLastLine(PROMPT_1);
+  await new Pupil(tab).waitForLastLine(PROMPT_1);
   const ms = Date.now() - opened;
   await browser.closeTabs();
   return ms;

@@ -16,6 +16,8 @@ import { resolve } from "node:path";
 const program = resolve(process.argv[2]);
 const outcomeFile = process.env.SOMMA_FRAZIONI_OUTCOME;
 const createSommaFrazioni = createRequire(import.meta.url)(program);
+// The outcome read from the program's record as the page reads it.
+const { outcomeOfRecord } = createRequire(import.meta.url)("../../web/working.js");
 // Its WebAssembly beside it, instantiated here as the page does it.
 const compiled = WebAssembly.compile(readFileSync(program.replace(/\.js$/, ".wasm")));
 
@@ -58,9 +60,9 @@ const instance = await createSommaFrazioni({
   sommaConsole: {
     read,
     write: (stream, bytes) => writeSync(stream, bytes),
-    showOutcome: (outcome) => {
+    showOutcome: (record) => {
       if (outcomeFile) {
-        writeFileSync(outcomeFile, JSON.stringify(outcome));
+        writeFileSync(outcomeFile, JSON.stringify(outcomeOfRecord(record)));
       }
     },
     waitForKey: async () => {},

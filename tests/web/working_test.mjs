@@ -7,21 +7,14 @@ import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { test } from "node:test";
 
-const { workingOf } = createRequire(import.meta.url)("../../web/working.js");
+const { outcomeOfRecord: outcome, workingOf } =
+  createRequire(import.meta.url)("../../web/working.js");
 
 const LIMIT = 2147483647n;
 
-// An outcome from its figures in the program's order: the four numbers read, the numbers tested,
-// then (where there is a sum) the common denominator, the scaled numerators and the sum.
-function outcome(figures) {
-  const f = figures.split(" ");
-  return {
-    firstNumerator: f[0], firstDenominator: f[1], secondNumerator: f[2], secondDenominator: f[3],
-    candidatesTested: f[4],
-    sum: f.length > 5 ? { commonDenominator: f[5], firstScaledNumerator: f[6],
-                          secondScaledNumerator: f[7], sumNumerator: f[8] } : null,
-  };
-}
+// An outcome is read from its figures as the page reads the program's record: the four numbers
+// read, the numbers tested, then (where there is a sum) the common denominator, the scaled
+// numerators and the sum.
 
 const gcd = (a, b) => (b === 0n ? (a < 0n ? -a : a) : gcd(b, a % b));
 

@@ -30,26 +30,12 @@ EM_JS(void, somma_write_standard_stream, (int stream, const char* bytes, int siz
 // Resolves once a key has been pressed on the console, which does not show it.
 EM_ASYNC_JS(void, somma_wait_for_key, (), { await Module.sommaConsole.waitForKey(); });
 
-// Hands the page the outcome of the run, from `size` bytes at `record`: its figures in decimal,
-// separated by blanks, in the order of SumOutcome (the last four missing where there is no sum).
-// They stay text: a scaled numerator may pass 2^53, beyond what a JavaScript number holds exactly.
+// Hands the page the outcome of the run, as the `size` bytes of text at `record`: its figures in
+// decimal, separated by blanks, in the order of SumOutcome (the last four missing where there is
+// no sum), which the page reads by their names (outcomeOfRecord, in web/working.js).
 EM_JS(void, somma_show_outcome, (const char* record, int size), {
-    const figure =
-        String.fromCharCode.apply(null, HEAPU8.subarray(record, record + size)).split(" ");
-    Module.sommaConsole.showOutcome({
-        firstNumerator : figure[0],
-        firstDenominator : figure[1],
-        secondNumerator : figure[2],
-        secondDenominator : figure[3],
-        candidatesTested : figure[4],
-        sum : figure.length > 5 ? {
-            commonDenominator : figure[5],
-            firstScaledNumerator : figure[6],
-            secondScaledNumerator : figure[7],
-            sumNumerator : figure[8],
-        }
-                                : null,
-    });
+    Module.sommaConsole.showOutcome(
+        String.fromCharCode.apply(null, HEAPU8.subarray(record, record + size)));
 });
 
 namespace somma {

@@ -25,7 +25,7 @@
 
 #include "console_io.h"
 #include "system_calls_linux.h"
-#include "terminal_keys_linux.h"
+#include "terminal_key_bytes.h"
 
 namespace somma {
 

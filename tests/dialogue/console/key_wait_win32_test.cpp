@@ -9,9 +9,9 @@
 #include <system_error>
 #include <vector>
 
-#include "../memory_streams.h"
-#include "console/system_calls_win32.h"
 #include "dialogue.h"
+#include "memory_streams.h"
+#include "system_calls_win32.h"
 
 namespace somma {
 namespace {

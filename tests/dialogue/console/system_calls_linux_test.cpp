@@ -1,4 +1,4 @@
-#include "console/system_calls_linux.h"
+#include "system_calls_linux.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

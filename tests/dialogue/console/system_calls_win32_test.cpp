@@ -1,4 +1,4 @@
-#include "console/system_calls_win32.h"
+#include "system_calls_win32.h"
 
 #include <gtest/gtest.h>
 

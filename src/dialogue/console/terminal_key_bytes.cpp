@@ -1,4 +1,4 @@
-#include "terminal_keys_linux.h"
+#include "terminal_key_bytes.h"
 
 namespace somma {
 

@@ -1,4 +1,4 @@
-#include "console/terminal_keys_linux.h"
+#include "terminal_key_bytes.h"
 
 #include <gtest/gtest.h>
 
