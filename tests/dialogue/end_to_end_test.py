@@ -28,6 +28,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
 from support.program import (console_parent_command, feed, program_command, read_until,  # noqa: E402
                              started)
+from support.texts import NOT_A_NUMBER, P1, P2, P3, P4, RESULT  # noqa: E402
 
 PROGRAM = program_command()
 ON_WINDOWS = os.environ.get("SOMMA_FRAZIONI_PLATFORM") == "windows"
@@ -41,13 +42,6 @@ LINE_END = b"\r\n" if ON_WINDOWS else b"\n"
 BYTE_ORDER_MARK = b"\xef\xbb\xbf"
 TIMEOUT_SECONDS = 60
 
-P1 = b"Inserisci il primo numeratore: "
-P2 = b"Inserisci il primo denominatore: "
-P3 = b"Inserisci il secondo numeratore: "
-P4 = b"Inserisci il secondo denominatore: "
-RESULT = b"La somma delle frazioni inserite \xe8: "
-NOT_A_NUMBER = (b"Valore non valido: qui serve un numero intero, senza virgola e senza barra "
-                b"(per esempio 12 o -3).")
 
 
 def result_line(fraction: str) -> bytes:

@@ -40,6 +40,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2]))
 from support.program import feed, program_path, read_until, started  # noqa: E402
 from support.terminal import is_raw, unread_bytes  # noqa: E402
+from support.texts import INPUT_ENDED, KEY_WAIT_FAILED, READ_FAILED, WRITE_FAILED  # noqa: E402
 
 PROGRAM = program_path()  # traced by strace itself: no runner
 STRACE = os.environ.get("SOMMA_STRACE", "strace")
@@ -49,13 +50,8 @@ ANCHOR = re.compile(r"^rt_sigaction\(SIGPIPE, \{sa_handler=SIG_IGN")
 CALL = re.compile(r"^(?P<name>\w+)\((?P<arguments>.*)\)\s+= (?P<result>\S+)")
 
 # The documented lines on standard error (the manual page's DIAGNOSTICS), by their start.
-DOCUMENTED = (
-    b"Errore: l'input termina prima che siano stati letti tutti e quattro i numeri.",
-    b"Errore: impossibile leggere lo standard input (",
-    b"Errore: impossibile scrivere sullo standard output (",
-    b"Attenzione: impossibile attendere la pressione di un tasto sul terminale (",
-)
-WARNING = DOCUMENTED[3]
+DOCUMENTED = (INPUT_ENDED, READ_FAILED, WRITE_FAILED, KEY_WAIT_FAILED)
+WARNING = KEY_WAIT_FAILED
 
 # What is retried, and must change nothing: an interruption, and no data or room yet (which some
 # systems also give where poll cannot get memory for a moment).

@@ -23,16 +23,9 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2]))
 from support.program import read_until, started  # noqa: E402
+from support.texts import INPUT_ENDED, NOT_A_NUMBER, P1, P2, P3, P4, RESULT  # noqa: E402
 
 DEADLINE_SECONDS = 10
-P1 = b"Inserisci il primo numeratore: "
-P2 = b"Inserisci il primo denominatore: "
-P3 = b"Inserisci il secondo numeratore: "
-P4 = b"Inserisci il secondo denominatore: "
-RESULT = b"La somma delle frazioni inserite \xe8: "
-NOT_A_NUMBER = (b"Valore non valido: qui serve un numero intero, senza virgola e senza barra "
-                b"(per esempio 12 o -3).")
-INPUT_ENDED = b"Errore: l'input termina prima che siano stati letti tutti e quattro i numeri."
 
 
 def on_screen(text: bytes) -> bytes:
